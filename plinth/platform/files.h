@@ -1,0 +1,9 @@
+// Platform layer: File attributes, deletion and directory search.
+// Part of plinth/platform/platform.h; include that header rather than this one.
+#pragma once
+
+#include <cstdint>
+
+namespace plinth::platform {
+
+}  // namespace plinth::platform

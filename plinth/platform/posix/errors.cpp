@@ -1,0 +1,13 @@
+#include "plinth/platform/platform.h"
+
+namespace plinth::platform {
+
+namespace {
+thread_local uint32_t lastError = ERROR_SUCCESS;
+}
+
+uint32_t getLastError() { return lastError; }
+
+void setLastError(uint32_t code) { lastError = code; }
+
+}  // namespace plinth::platform

@@ -1,0 +1,25 @@
+// The subcommands of the plinth tool and the small helpers they share.
+#pragma once
+
+namespace plinth::tool {
+
+struct Command {
+    const char* name;
+    const char* usage;    // arguments after the name, for the help text
+    const char* summary;  // one line
+    // argv[0] is the subcommand's name; returns the process exit code.
+    int (*run)(int argc, char** argv);
+};
+
+// Each subcommand file defines one of these.
+extern const Command hashCommand;
+
+// Prints "plinth: <message>" and a newline to standard error; returns 1, the
+// exit code of a failed command.
+int fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the usage line of a command to standard error; returns 2, the exit
+// code of a command given the wrong arguments.
+int usageError(const Command& command);
+
+}  // namespace plinth::tool
