@@ -15,8 +15,9 @@ class StringBufferTest : public ::testing::Test {
 protected:
     void TearDown() override { release(&buffer); }
 
-    // Starts the buffer with its content in an owned block.
+    // Starts the buffer afresh with its content in an owned block.
     void start(const char* content) {
+        release(&buffer);
         init(&buffer);
         ASSERT_EQ(1, assign(&buffer, content));
     }
