@@ -14,10 +14,18 @@ const Command* const COMMANDS[] = {
     &hashCommand,
 };
 
+// One line per command: the name and usage, then the summary, indented by
+// one more level when the usage is too long to leave room beside it.
 void printHelp(FILE* out) {
+    constexpr int USAGE_COLUMN = 40;
     std::fprintf(out, "usage: plinth COMMAND [ARGS...]\n\ncommands:\n");
-    for (const Command* command : COMMANDS)
-        std::fprintf(out, "  %-8s %-28s %s\n", command->name, command->usage, command->summary);
+    for (const Command* command : COMMANDS) {
+        int written = std::fprintf(out, "  %s %s", command->name, command->usage);
+        if (written < USAGE_COLUMN)
+            std::fprintf(out, "%*s%s\n", USAGE_COLUMN - written, "", command->summary);
+        else
+            std::fprintf(out, "\n%*s%s\n", USAGE_COLUMN, "", command->summary);
+    }
     std::fprintf(out, "\n  --help     show this text\n  --version  show the version\n");
 }
 
