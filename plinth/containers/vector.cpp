@@ -57,24 +57,6 @@ constexpr IteratorClass constVectorClass = {
     .free = iteratorDefaultFree,
 };
 
-// The halving search of the default order with the comparison done in place
-// instead of through a call per probe.
-int32_t searchSigned(const Vector* vector, intptr_t key) {
-    const auto* elements = reinterpret_cast<const intptr_t*>(vector->elements);
-    int32_t low = 0;
-    int32_t high = vector->count - 1;
-    while (low <= high) {
-        int32_t middle = low + (high - low) / 2;
-        if (elements[middle] < key)
-            low = middle + 1;
-        else if (elements[middle] > key)
-            high = middle - 1;
-        else
-            return middle;
-    }
-    return -1 - low;
-}
-
 Iterator* makeIterator(Vector* vector, const IteratorClass* iteratorClass) {
     auto* iterator = static_cast<VectorIterator*>(memAlloc(sizeof(VectorIterator)));
     if (iterator == nullptr) return nullptr;
@@ -109,8 +91,10 @@ int32_t vectorReserve(Vector* vector, int32_t needed) {
     return 1;
 }
 
-int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare) {
-    if (compare == nullptr) return searchSigned(vector, static_cast<intptr_t>(key));
+namespace detail {
+
+// The halving search: the first match it meets, or -1 - the insertion point.
+int32_t vectorSearchWith(const Vector* vector, uintptr_t key, VectorCompare compare) {
     int32_t low = 0;
     int32_t high = vector->count - 1;
     while (low <= high) {
@@ -126,15 +110,13 @@ int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare)
     return -1 - low;
 }
 
-int32_t vectorInsert(Vector* vector, int32_t position, uintptr_t element) {
-    if (position < 0 || position > vector->count) return 0;
+// The insert that must grow the array first; the range is already checked.
+int32_t vectorInsertGrowing(Vector* vector, int32_t position, uintptr_t element) {
     if (vector->count == INT32_MAX || !vectorReserve(vector, vector->count + 1)) return 0;
-    uintptr_t* slot = vector->elements + position;
-    std::memmove(slot + 1, slot, static_cast<size_t>(vector->count - position) * sizeof *slot);
-    *slot = element;
-    ++vector->count;
-    return 1;
+    return vectorInsert(vector, position, element);
 }
+
+}  // namespace detail
 
 uintptr_t vectorGet(const Vector* vector, int32_t position) {
     if (position < 0 || position >= vector->count) return 0;

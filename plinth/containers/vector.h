@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "plinth/containers/iterator.h"
 
@@ -31,10 +32,10 @@ int32_t vectorReserve(Vector* vector, int32_t needed);
 
 // Position of a matching element of a vector sorted by `compare` (null selects
 // vectorCompareInt), or -1 - the insertion point when none matches.
-int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare);
+inline int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare);
 
 // 0 when the position is outside 0..count or growth fails; nothing changes then.
-int32_t vectorInsert(Vector* vector, int32_t position, uintptr_t element);
+inline int32_t vectorInsert(Vector* vector, int32_t position, uintptr_t element);
 
 // 0 for a position out of range.
 uintptr_t vectorGet(const Vector* vector, int32_t position);
@@ -54,5 +55,43 @@ void vectorRelease(Vector* vector);
 // when the iterator object cannot be allocated.
 Iterator* vectorIterator(Vector* vector);
 Iterator* vectorConstIterator(Vector* vector);
+
+// --- Inline fast paths ------------------------------------------------------
+// Sorted insertion is search + insert per element, so both are compiled into
+// the caller: the default order's search without a call per probe, and an
+// insert that needs no growth without any call but the block move.
+
+namespace detail {
+int32_t vectorSearchWith(const Vector* vector, uintptr_t key, VectorCompare compare);
+int32_t vectorInsertGrowing(Vector* vector, int32_t position, uintptr_t element);
+}
+
+inline int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare) {
+    if (compare != nullptr) return detail::vectorSearchWith(vector, key, compare);
+    const auto* elements = reinterpret_cast<const intptr_t*>(vector->elements);
+    auto wanted = static_cast<intptr_t>(key);
+    int32_t low = 0;
+    int32_t high = vector->count - 1;
+    while (low <= high) {
+        int32_t middle = low + (high - low) / 2;
+        if (elements[middle] < wanted)
+            low = middle + 1;
+        else if (elements[middle] > wanted)
+            high = middle - 1;
+        else
+            return middle;
+    }
+    return -1 - low;
+}
+
+inline int32_t vectorInsert(Vector* vector, int32_t position, uintptr_t element) {
+    if (position < 0 || position > vector->count) return 0;
+    if (vector->count >= vector->capacity) return detail::vectorInsertGrowing(vector, position, element);
+    uintptr_t* slot = vector->elements + position;
+    std::memmove(slot + 1, slot, static_cast<size_t>(vector->count - position) * sizeof *slot);
+    *slot = element;
+    ++vector->count;
+    return 1;
+}
 
 }  // namespace plinth

@@ -72,31 +72,11 @@ int32_t appendGrowing(StringBuffer* buffer, const char* source, size_t count) {
     return 1;
 }
 
+void freeOwned(StringBuffer* buffer) { memFree(buffer->data); }
+
 }  // namespace detail
 
 // --- Life cycle and access ------------------------------------------------
-
-StringBuffer* init(StringBuffer* buffer) {
-    if (buffer != nullptr) *buffer = {.length = 0, .capacity = 0, .data = nullptr, .storage = nullptr};
-    return buffer;
-}
-
-StringBuffer* initWithStorage(StringBuffer* buffer, char* storage, uint32_t size) {
-    if (buffer == nullptr) return nullptr;
-    if (storage == nullptr || size == 0) return init(buffer);
-    int32_t capacity = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-    *buffer = {.length = 0, .capacity = capacity, .data = storage, .storage = storage};
-    storage[0] = '\0';
-    return buffer;
-}
-
-void release(StringBuffer* buffer) {
-    if (buffer == nullptr) return;
-    if (buffer->capacity != 0 && owns(buffer)) memFree(buffer->data);
-    buffer->length = 0;
-    buffer->capacity = 0;
-    buffer->data = nullptr;
-}
 
 uint32_t length(const StringBuffer* buffer) { return buffer == nullptr ? 0 : buffer->length; }
 

@@ -22,11 +22,11 @@ struct StringBuffer {
 
 // --- Life cycle and access ------------------------------------------------
 
-StringBuffer* init(StringBuffer* buffer);
+inline StringBuffer* init(StringBuffer* buffer);
 // Starts in the caller's storage when it is given with a size above 0.
-StringBuffer* initWithStorage(StringBuffer* buffer, char* storage, uint32_t size);
+inline StringBuffer* initWithStorage(StringBuffer* buffer, char* storage, uint32_t size);
 // Frees an owned block; the buffer is left empty and without storage.
-void release(StringBuffer* buffer);
+inline void release(StringBuffer* buffer);
 uint32_t length(const StringBuffer* buffer);
 // The content, or the shared empty string for a null or empty buffer.
 const char* text(const StringBuffer* buffer);
@@ -98,26 +98,59 @@ int32_t stringEquals(uintptr_t a, uintptr_t b);
 
 namespace detail {
 int32_t appendGrowing(StringBuffer* buffer, const char* source, size_t count);
+void freeOwned(StringBuffer* buffer);
+}
+
+inline StringBuffer* init(StringBuffer* buffer) {
+    if (buffer != nullptr) *buffer = {.length = 0, .capacity = 0, .data = nullptr, .storage = nullptr};
+    return buffer;
+}
+
+inline StringBuffer* initWithStorage(StringBuffer* buffer, char* storage, uint32_t size) {
+    if (buffer == nullptr) return nullptr;
+    if (storage == nullptr || size == 0) return init(buffer);
+    int32_t capacity = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    *buffer = {.length = 0, .capacity = capacity, .data = storage, .storage = storage};
+    storage[0] = '\0';
+    return buffer;
+}
+
+inline void release(StringBuffer* buffer) {
+    if (buffer == nullptr) return;
+    if (buffer->capacity != 0 && buffer->data != buffer->storage) detail::freeOwned(buffer);
+    buffer->length = 0;
+    buffer->capacity = 0;
+    buffer->data = nullptr;
 }
 
 inline int32_t append(StringBuffer* buffer, const char* string) {
     if (string == nullptr) return 0;
     size_t count = std::strlen(string);
-    if (buffer->length + count < static_cast<uint64_t>(buffer->capacity)) {
+    uint32_t length = buffer->length;
+    if (length + count < static_cast<uint64_t>(buffer->capacity)) {
         // Source and destination cannot overlap: the source ends at or before
         // the terminator, and the terminator is written last.
-        std::memcpy(buffer->data + buffer->length, string, count);
-        buffer->length += static_cast<uint32_t>(count);
-        buffer->data[buffer->length] = '\0';
+        char* data = buffer->data;
+        if (count == 1)  // single bytes are common and cheaper than a call
+            data[length] = string[0];
+        else
+            std::memcpy(data + length, string, count);
+        data[length + count] = '\0';
+        buffer->length = length + static_cast<uint32_t>(count);
         return 1;
     }
     return detail::appendGrowing(buffer, string, count);
 }
 
 inline int32_t appendChar(StringBuffer* buffer, int32_t ch) {
-    if (buffer->length + 1 < static_cast<uint64_t>(buffer->capacity)) {
-        buffer->data[buffer->length++] = static_cast<char>(ch);
-        buffer->data[buffer->length] = '\0';
+    uint32_t length = buffer->length;
+    if (length + 1 < static_cast<uint64_t>(buffer->capacity)) {
+        // Locals, and the length stored last: byte stores may alias the
+        // record, and would otherwise force it to be read back.
+        char* data = buffer->data;
+        data[length] = static_cast<char>(ch);
+        data[length + 1] = '\0';
+        buffer->length = length + 1;
         return 1;
     }
     char byte = static_cast<char>(ch);
