@@ -12,6 +12,7 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &calcCommand,
 };
 
 void printHelp(FILE* out) {
