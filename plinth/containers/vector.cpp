@@ -57,6 +57,24 @@ constexpr IteratorClass constVectorClass = {
     .free = iteratorDefaultFree,
 };
 
+// The halving search of the default order with the comparison done in place
+// instead of through a call per probe.
+int32_t searchSigned(const Vector* vector, intptr_t key) {
+    const auto* elements = reinterpret_cast<const intptr_t*>(vector->elements);
+    int32_t low = 0;
+    int32_t high = vector->count - 1;
+    while (low <= high) {
+        int32_t middle = low + (high - low) / 2;
+        if (elements[middle] < key)
+            low = middle + 1;
+        else if (elements[middle] > key)
+            high = middle - 1;
+        else
+            return middle;
+    }
+    return -1 - low;
+}
+
 Iterator* makeIterator(Vector* vector, const IteratorClass* iteratorClass) {
     auto* iterator = static_cast<VectorIterator*>(memAlloc(sizeof(VectorIterator)));
     if (iterator == nullptr) return nullptr;
@@ -92,7 +110,7 @@ int32_t vectorReserve(Vector* vector, int32_t needed) {
 }
 
 int32_t vectorSearch(const Vector* vector, uintptr_t key, VectorCompare compare) {
-    if (compare == nullptr) compare = vectorCompareInt;
+    if (compare == nullptr) return searchSigned(vector, static_cast<intptr_t>(key));
     int32_t low = 0;
     int32_t high = vector->count - 1;
     while (low <= high) {
@@ -134,7 +152,13 @@ uintptr_t vectorRemoveAt(Vector* vector, int32_t position) {
 }
 
 void vectorClear(Vector* vector) {
-    while (vector->count > 0) vectorRemoveAt(vector, vector->count - 1);
+    // From the last element down, as repeated vectorRemoveAt of the last
+    // position would hand them out.
+    if (vector->freeElement != nullptr) {
+        for (int32_t position = vector->count - 1; position >= 0; --position)
+            vector->freeElement(vector->elements[position]);
+    }
+    vector->count = 0;
 }
 
 void vectorRelease(Vector* vector) {

@@ -34,6 +34,12 @@ int32_t grownCapacity(int32_t capacity, int32_t needed) {
     return grown > INT32_MAX ? INT32_MAX : static_cast<int32_t>(grown);
 }
 
+// The length of the source up to `count` bytes or its first 0 byte.
+uint32_t boundedLength(const char* source, uint32_t count) {
+    const void* end = std::memchr(source, '\0', count);
+    return end == nullptr ? count : static_cast<uint32_t>(static_cast<const char*>(end) - source);
+}
+
 // Reserves room for `extra` more content bytes; 0 when the total would not fit
 // a signed 32-bit capacity.
 int32_t reserveMore(StringBuffer* buffer, uint64_t extra) {
@@ -51,18 +57,22 @@ int64_t offsetWithin(const StringBuffer* buffer, const char* source) {
     return static_cast<int64_t>(address - start);
 }
 
+}  // namespace
+
+namespace detail {
+
 // Appends `count` bytes of `source`, which may lie within the buffer itself.
-int32_t appendBytes(StringBuffer* buffer, const char* source, uint32_t count) {
+int32_t appendGrowing(StringBuffer* buffer, const char* source, size_t count) {
     int64_t offset = offsetWithin(buffer, source);
     if (!reserveMore(buffer, count)) return 0;
     if (offset >= 0) source = buffer->data + offset;
     std::memmove(buffer->data + buffer->length, source, count);
-    buffer->length += count;
+    buffer->length += static_cast<uint32_t>(count);
     buffer->data[buffer->length] = '\0';
     return 1;
 }
 
-}  // namespace
+}  // namespace detail
 
 // --- Life cycle and access ------------------------------------------------
 
@@ -169,44 +179,35 @@ int32_t reserve(StringBuffer* buffer, int32_t contentLength) {
     return 1;
 }
 
+// The assignments reserve before they clear, so that a failed growth leaves
+// the old text in place.
 int32_t assign(StringBuffer* buffer, const char* string) {
     if (string == nullptr) return 0;
+    size_t stringLength = std::strlen(string);
+    if (stringLength >= INT32_MAX || !reserve(buffer, static_cast<int32_t>(stringLength))) return 0;
     clear(buffer);
     return append(buffer, string);
 }
 
 int32_t assignN(StringBuffer* buffer, const char* source, uint32_t count) {
     if (source == nullptr) return 0;
+    uint32_t taken = boundedLength(source, count);
+    if (taken >= INT32_MAX || !reserve(buffer, static_cast<int32_t>(taken))) return 0;
     clear(buffer);
-    return appendN(buffer, source, count);
-}
-
-int32_t append(StringBuffer* buffer, const char* string) {
-    if (string == nullptr) return 0;
-    size_t stringLength = std::strlen(string);
-    if (stringLength >= INT32_MAX) return 0;
-    return appendBytes(buffer, string, static_cast<uint32_t>(stringLength));
+    return appendN(buffer, source, taken);
 }
 
 int32_t appendN(StringBuffer* buffer, const char* source, uint32_t count) {
     if (count == 0) return 1;
     if (source == nullptr) return 0;
-    const void* end = std::memchr(source, '\0', count);
-    auto taken = end == nullptr ? count : static_cast<uint32_t>(static_cast<const char*>(end) - source);
-    return appendBytes(buffer, source, taken);
-}
-
-int32_t appendChar(StringBuffer* buffer, int32_t ch) {
-    if (!reserveMore(buffer, 1)) return 0;
-    buffer->data[buffer->length++] = static_cast<char>(ch);
-    buffer->data[buffer->length] = '\0';
-    return 1;
+    uint32_t taken = boundedLength(source, count);
+    return detail::appendGrowing(buffer, source, taken);
 }
 
 int32_t appendBuffer(StringBuffer* buffer, const StringBuffer* other) {
     if (other == nullptr) return 0;
     if (other->length == 0) return 1;
-    return appendBytes(buffer, other->data, other->length);
+    return detail::appendGrowing(buffer, other->data, other->length);
 }
 
 int32_t insertBytes(StringBuffer* buffer, uint32_t index, const char* source, uint32_t count) {

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 namespace plinth {
 
@@ -49,10 +50,10 @@ void truncate(StringBuffer* buffer, uint32_t newLength);
 int32_t reserve(StringBuffer* buffer, int32_t contentLength);
 int32_t assign(StringBuffer* buffer, const char* string);
 int32_t assignN(StringBuffer* buffer, const char* source, uint32_t count);
-int32_t append(StringBuffer* buffer, const char* string);
+inline int32_t append(StringBuffer* buffer, const char* string);
 // Appends up to `count` bytes, stopping early at a 0 byte of the source.
 int32_t appendN(StringBuffer* buffer, const char* source, uint32_t count);
-int32_t appendChar(StringBuffer* buffer, int32_t ch);
+inline int32_t appendChar(StringBuffer* buffer, int32_t ch);
 // Appends exactly the other buffer's length bytes, 0 bytes included.
 int32_t appendBuffer(StringBuffer* buffer, const StringBuffer* other);
 // 0 for an index beyond length; 1 with nothing changed for no bytes. Unlike
@@ -90,5 +91,37 @@ void releaseNothing(uintptr_t key, uintptr_t value);
 // Keys are C strings; stringEquals takes no null.
 int32_t stringHash(uintptr_t key);
 int32_t stringEquals(uintptr_t a, uintptr_t b);
+
+// --- Inline fast paths ------------------------------------------------------
+// Appends that fit the current capacity are done here, in the caller; the rest
+// (growth, and every failure) goes through the out-of-line code.
+
+namespace detail {
+int32_t appendGrowing(StringBuffer* buffer, const char* source, size_t count);
+}
+
+inline int32_t append(StringBuffer* buffer, const char* string) {
+    if (string == nullptr) return 0;
+    size_t count = std::strlen(string);
+    if (buffer->length + count < static_cast<uint64_t>(buffer->capacity)) {
+        // Source and destination cannot overlap: the source ends at or before
+        // the terminator, and the terminator is written last.
+        std::memcpy(buffer->data + buffer->length, string, count);
+        buffer->length += static_cast<uint32_t>(count);
+        buffer->data[buffer->length] = '\0';
+        return 1;
+    }
+    return detail::appendGrowing(buffer, string, count);
+}
+
+inline int32_t appendChar(StringBuffer* buffer, int32_t ch) {
+    if (buffer->length + 1 < static_cast<uint64_t>(buffer->capacity)) {
+        buffer->data[buffer->length++] = static_cast<char>(ch);
+        buffer->data[buffer->length] = '\0';
+        return 1;
+    }
+    char byte = static_cast<char>(ch);
+    return detail::appendGrowing(buffer, &byte, 1);
+}
 
 }  // namespace plinth
