@@ -103,28 +103,45 @@ int32_t addOppositeSigns(BigNumber* x, const BigNumber* y) {
     return 1;
 }
 
-// out[0 .. ua + ub) = a * b, schoolbook, one row per limb of a.
-void multiplyLimbs(uint32_t* out, const uint32_t* a, int32_t ua, const uint32_t* b, int32_t ub) {
+// row[0 .. ub) += b * a, and row[ub] = the carry out.
+void addRow(uint32_t* row, const uint32_t* b, int32_t ub, uint64_t a) {
     uint64_t carry = 0;
-    uint64_t a0 = a[0];
+    // (2^32 - 1)^2 + 2 * (2^32 - 1) = 2^64 - 1: the sum cannot overflow.
     for (int32_t i = 0; i < ub; ++i) {
-        uint64_t t = b[i] * a0 + carry;
-        out[i] = lowWord(t);
+        uint64_t t = b[i] * a + row[i] + carry;
+        row[i] = lowWord(t);
         carry = t >> 32;
     }
-    out[ub] = lowWord(carry);
-    for (int32_t j = 1; j < ua; ++j) {
-        uint64_t aj = a[j];
-        uint32_t* row = out + j;
-        carry = 0;
-        // (2^32 - 1)^2 + 2 * (2^32 - 1) = 2^64 - 1: the sum cannot overflow.
-        for (int32_t i = 0; i < ub; ++i) {
-            uint64_t t = b[i] * aj + row[i] + carry;
-            row[i] = lowWord(t);
-            carry = t >> 32;
-        }
-        row[ub] = lowWord(carry);
+    row[ub] = lowWord(carry);
+}
+
+// row[0 .. ub + 1) += b * (a0 + a1 * 2^32), and row[ub + 1] = the carry out:
+// two rows at once, position by position. Each row keeps its own carry, so
+// the two carry chains run side by side instead of one after the other.
+void addTwoRows(uint32_t* row, const uint32_t* b, int32_t ub, uint64_t a0, uint64_t a1) {
+    uint64_t t0 = b[0] * a0 + row[0];
+    row[0] = lowWord(t0);
+    uint64_t carry0 = t0 >> 32;
+    uint64_t carry1 = 0;
+    for (int32_t i = 1; i < ub; ++i) {
+        t0 = b[i] * a0 + row[i] + carry0;
+        carry0 = t0 >> 32;
+        uint64_t t1 = b[i - 1] * a1 + lowWord(t0) + carry1;
+        row[i] = lowWord(t1);
+        carry1 = t1 >> 32;
     }
+    uint64_t t1 = b[ub - 1] * a1 + carry0 + carry1;
+    row[ub] = lowWord(t1);
+    row[ub + 1] = lowWord(t1 >> 32);
+}
+
+// out[0 .. ua + ub) = a * b, schoolbook, one row per limb of a; the rows are
+// added in pairs.
+void multiplyLimbs(uint32_t* out, const uint32_t* a, int32_t ua, const uint32_t* b, int32_t ub) {
+    std::memset(out, 0, bytesOf(ub));
+    int32_t j = 0;
+    for (; j + 1 < ua; j += 2) addTwoRows(out + j, b, ub, a[j], a[j + 1]);
+    if (j < ua) addRow(out + j, b, ub, a[j]);
 }
 
 }  // namespace

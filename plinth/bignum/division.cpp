@@ -44,17 +44,20 @@ uint32_t estimateQuotientLimb(uint32_t nh, uint32_t nm, uint32_t nl, uint32_t dh
 }
 
 // window[0 .. n) -= qhat * d; returns the high word still to be taken from
-// the limb above the window.
-uint32_t multiplySubtract(uint32_t* window, const uint32_t* d, int32_t n, uint32_t qhat) {
+// the limb above the window (it fits 32 bits). The product's carry and the
+// subtraction's borrow run as two separate chains, which the processor can
+// overlap; folded into one they make the longest path of the whole division.
+uint64_t multiplySubtract(uint32_t* window, const uint32_t* d, int32_t n, uint32_t qhat) {
+    uint64_t carry = 0;
     uint64_t borrow = 0;
     for (int32_t i = 0; i < n; ++i) {
-        uint64_t product = static_cast<uint64_t>(qhat) * d[i] + borrow;
-        uint32_t low = lowWord(product);
-        uint32_t limb = window[i];
-        window[i] = limb - low;
-        borrow = (product >> 32) + (limb < low ? 1 : 0);
+        uint64_t product = static_cast<uint64_t>(qhat) * d[i] + carry;
+        carry = product >> 32;
+        uint64_t difference = static_cast<uint64_t>(window[i]) - lowWord(product) - borrow;
+        window[i] = lowWord(difference);
+        borrow = difference >> 63;
     }
-    return lowWord(borrow);
+    return carry + borrow;
 }
 
 // window[0 .. n) += d, dropping the final carry.
@@ -75,7 +78,7 @@ uint32_t divideWindow(uint32_t* window, const uint32_t* d, int32_t n) {
     uint32_t qhat = estimateQuotientLimb(nh, window[n - 1], window[n - 2], d[n - 1], d[n - 2]);
     if (qhat == 0) return 0;
     window[n] = 0;
-    uint32_t borrow = multiplySubtract(window, d, n, qhat);
+    uint64_t borrow = multiplySubtract(window, d, n, qhat);
     if (borrow > nh) {
         // The estimate was one too large: the window went negative.
         addBack(window, d, n);
