@@ -17,27 +17,59 @@ uint32_t lowWord(uint64_t value) { return static_cast<uint32_t>(value); }
 // Two limbs as one 64-bit number.
 uint64_t joinWords(uint32_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
+// The divisor's top limb, with bit 31 set, and its reciprocal
+// floor((2^64 - 1) / top) - 2^32, which turns each 64-by-32-bit division by
+// it into two multiplications (Moller and Granlund, "Improved division by
+// invariant integers"): the hardware divide would otherwise cost as much as a
+// good part of a row of the multiply-subtract.
+struct DivisorTop {
+    uint32_t high;
+    uint32_t reciprocal;
+};
+
+DivisorTop divisorTop(uint32_t high) {
+    return {high, lowWord(UINT64_MAX / high - WORD_LIMIT)};
+}
+
+// The exact quotient of (nh * 2^32 + nm) / top.high for nh < top.high, with
+// the remainder in *remainder.
+uint32_t divideTwoByOne(uint32_t nh, uint32_t nm, DivisorTop top, uint32_t* remainder) {
+    uint64_t estimate = static_cast<uint64_t>(top.reciprocal) * nh + joinWords(nh, nm);
+    uint32_t quotient = static_cast<uint32_t>(estimate >> 32) + 1;
+    uint32_t rest = nm - quotient * top.high;
+    if (rest > lowWord(estimate)) {
+        --quotient;
+        rest += top.high;
+    }
+    if (rest >= top.high) {
+        ++quotient;
+        rest -= top.high;
+    }
+    *remainder = rest;
+    return quotient;
+}
+
 // The estimate of one quotient limb from the window's top limbs nh, nm, nl
 // and the divisor's top limbs dh (bit 31 set), dl: at most 2 above the true
 // limb, usually exact.
-uint32_t estimateQuotientLimb(uint32_t nh, uint32_t nm, uint32_t nl, uint32_t dh, uint32_t dl) {
+uint32_t estimateQuotientLimb(uint32_t nh, uint32_t nm, uint32_t nl, DivisorTop dh, uint32_t dl) {
     uint64_t qhat;
     uint64_t rhat;
-    if (nh == dh) {
+    if (nh == dh.high) {
         qhat = WORD_LIMIT - 1;
         rhat = static_cast<uint64_t>(nh) + nm;
         // A remainder of 2^32 or more makes the correction test pointless.
         if (rhat >= WORD_LIMIT) return lowWord(qhat);
     } else {
         // nh < dh, so the quotient fits one limb.
-        uint64_t numerator = joinWords(nh, nm);
-        qhat = numerator / dh;
-        rhat = numerator % dh;
+        uint32_t remainder;
+        qhat = divideTwoByOne(nh, nm, dh, &remainder);
+        rhat = remainder;
         if (qhat == 0) return 0;
     }
     if (qhat * dl > joinWords(lowWord(rhat), nl)) {
         --qhat;
-        rhat += dh;
+        rhat += dh.high;
         if (rhat < WORD_LIMIT && qhat * dl > joinWords(lowWord(rhat), nl)) --qhat;
     }
     return lowWord(qhat);
@@ -73,9 +105,9 @@ void addBack(uint32_t* window, const uint32_t* d, int32_t n) {
 // One step of Algorithm D: divides the n + 1 limbs at `window` by the n limbs
 // of d, leaves the remainder in the window's low n limbs (its top limb 0) and
 // returns the quotient limb.
-uint32_t divideWindow(uint32_t* window, const uint32_t* d, int32_t n) {
+uint32_t divideWindow(uint32_t* window, const uint32_t* d, int32_t n, DivisorTop dh) {
     uint32_t nh = window[n];
-    uint32_t qhat = estimateQuotientLimb(nh, window[n - 1], window[n - 2], d[n - 1], d[n - 2]);
+    uint32_t qhat = estimateQuotientLimb(nh, window[n - 1], window[n - 2], dh, d[n - 2]);
     if (qhat == 0) return 0;
     window[n] = 0;
     uint64_t borrow = multiplySubtract(window, d, n, qhat);
@@ -117,9 +149,10 @@ int32_t divideLong(BigNumber* x, const BigNumber* y, BigNumber* r, int32_t s) {
     shiftLeft(r, shift);  // r has room for the extra limb: this cannot fail
     if (r->used == x->used) r->limbs[r->used++] = 0;
 
+    DivisorTop dh = divisorTop(d[n - 1]);
     for (int32_t j = 0; j < quotientLength; ++j) {
         uint32_t* window = r->limbs + (r->used - j - 1 - n);
-        quotient[quotientLength - 1 - j] = divideWindow(window, d, n);
+        quotient[quotientLength - 1 - j] = divideWindow(window, d, n, dh);
     }
     release(&shifted);
 
