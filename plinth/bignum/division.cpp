@@ -75,21 +75,47 @@ uint32_t estimateQuotientLimb(uint32_t nh, uint32_t nm, uint32_t nl, DivisorTop 
     return lowWord(qhat);
 }
 
-// window[0 .. n) -= qhat * d; returns the high word still to be taken from
-// the limb above the window (it fits 32 bits). The product's carry and the
-// subtraction's borrow run as two separate chains, which the processor can
-// overlap; folded into one they make the longest path of the whole division.
+// One limb of a multiply-subtract: *limb -= the low word of qhat * divisor
+// plus the running carry, keeping the product's carry and the subtraction's
+// borrow (0 or 1) apart, as two chains the processor can overlap.
+inline void subtractProductLimb(uint32_t* limb, uint32_t divisor, uint32_t qhat, uint64_t* carry,
+                                uint64_t* borrow) {
+    uint64_t product = static_cast<uint64_t>(qhat) * divisor + *carry;
+    *carry = product >> 32;
+    uint64_t difference = static_cast<uint64_t>(*limb) - lowWord(product) - *borrow;
+    *limb = lowWord(difference);
+    *borrow = difference >> 63;
+}
+
+// window[0 .. n) -= qhat * d for n >= 2; returns the high word still to be
+// taken from the limb above the window (it fits 32 bits).
+//
+// This loop is where division spends its time, and one carry chain through
+// all n limbs is its limit. So the lower and upper halves run side by side,
+// each with its own carry and borrow; what the lower half still owes (below
+// 2^32) is then taken from the upper half, where its borrow rarely travels
+// past the first limb. The result is the same as one pass from the bottom.
 uint64_t multiplySubtract(uint32_t* window, const uint32_t* d, int32_t n, uint32_t qhat) {
-    uint64_t carry = 0;
-    uint64_t borrow = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        uint64_t product = static_cast<uint64_t>(qhat) * d[i] + carry;
-        carry = product >> 32;
-        uint64_t difference = static_cast<uint64_t>(window[i]) - lowWord(product) - borrow;
-        window[i] = lowWord(difference);
+    int32_t half = n / 2;
+    uint32_t* upper = window + half;
+    const uint32_t* upperDivisor = d + half;
+    uint64_t lowCarry = 0, lowBorrow = 0, highCarry = 0, highBorrow = 0;
+    for (int32_t i = 0; i < half; ++i) {
+        subtractProductLimb(&window[i], d[i], qhat, &lowCarry, &lowBorrow);
+        subtractProductLimb(&upper[i], upperDivisor[i], qhat, &highCarry, &highBorrow);
+    }
+    int32_t upperCount = n - half;
+    if (upperCount > half) subtractProductLimb(&upper[half], upperDivisor[half], qhat, &highCarry, &highBorrow);
+
+    uint64_t difference = static_cast<uint64_t>(upper[0]) - (lowCarry + lowBorrow);
+    upper[0] = lowWord(difference);
+    uint64_t borrow = difference >> 63;
+    for (int32_t i = 1; borrow != 0 && i < upperCount; ++i) {
+        difference = static_cast<uint64_t>(upper[i]) - 1;
+        upper[i] = lowWord(difference);
         borrow = difference >> 63;
     }
-    return carry + borrow;
+    return highCarry + highBorrow + borrow;
 }
 
 // window[0 .. n) += d, dropping the final carry.
