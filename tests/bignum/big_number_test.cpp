@@ -271,6 +271,51 @@ TEST(BigNumber, ReadOnlyOperandMayUseConstantLimbs) {
     EXPECT_EQ(0u, LIMBS[0]);
 }
 
+// --- Limb routines -------------------------------------------------------------
+
+TEST(BigNumberLimbs, BitLengthOfWord) {
+    const struct {
+        uint32_t word;
+        int32_t bits;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 3}, {0x7FFFFFFFu, 31}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
+    for (const auto& c : cases) EXPECT_EQ(c.bits, bitLengthOfWord(c.word)) << c.word;
+}
+
+TEST(BigNumberLimbs, CompareLimbsFromTheTop) {
+    const uint32_t low[] = {5, 1};
+    const uint32_t high[] = {0, 2};
+    EXPECT_EQ(0, compareLimbs(low, high, 0));
+    EXPECT_EQ(1, compareLimbs(low, high, 1));  // only the low limbs: 5 > 0
+    EXPECT_EQ(-1, compareLimbs(low, high, 2));
+    EXPECT_EQ(0, compareLimbs(high, high, 2));
+}
+
+TEST(BigNumberLimbs, ShiftLimbsKeepTheLengthAndIgnoreNonPositiveCounts) {
+    Number x("0x180000001");
+    shiftLimbsLeft(&x, 0);
+    shiftLimbsRight(&x, -1);
+    EXPECT_EQ("0x180000001", hexOf(&x));
+    shiftLimbsLeft(&x, 3);
+    EXPECT_EQ(2, x.used);
+    EXPECT_EQ("0xc00000008", hexOf(&x));
+    shiftLimbsRight(&x, 4);
+    EXPECT_EQ(2, x.used);
+    EXPECT_EQ(0u, x.limbs[1]);  // left unnormalised for the caller
+}
+
+TEST(BigNumberLimbs, DivideByLimbReturnsTheRemainder) {
+    Number x("0x100000000"), small("7");
+    EXPECT_EQ(4u, divideByLimb(&x, 6));  // 2^32 = 6 * 715827882 + 4
+    EXPECT_EQ(2, x.used);
+    EXPECT_EQ(0u, x.limbs[1]);
+    EXPECT_EQ(715827882u, x.limbs[0]);
+    EXPECT_EQ(1u, divideByLimb(&small, 2));
+    EXPECT_EQ(3u, small.limbs[0]);
+    EXPECT_EQ(3u, divideByLimb(&small, 5));
+    EXPECT_EQ(0, small.used);  // a one-limb quotient of 0 leaves no limb in use
+    EXPECT_EQ(1, small.sign);  // the sign is the caller's to fix
+}
+
 // --- Storage growth ----------------------------------------------------------
 
 TEST(BigNumber, EnsureCapacityGrowsInStepsOfEight) {
