@@ -12,6 +12,7 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &calcCommand,
 };
 
 // One line per command: the name and usage, then the summary, indented by
