@@ -1,9 +1,11 @@
 // Internal to the digest folder: the block buffering that MD5 and SHA-1
-// share. Input is gathered in the context's 64-byte block and every full
-// block is compressed from there, so the caller's bytes are never modified
-// and need no alignment.
+// share. A block that arrives in pieces is gathered in the context's 64-byte
+// block; whole blocks of the input are compressed where they lie, since the
+// compressions only read them and accept any alignment. The caller's bytes
+// are never written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -22,7 +24,8 @@ inline void addBits(DigestContext* context, int32_t length) {
 }
 
 // Feeds `length` bytes: tops up a partial block, compresses every full one
-// and keeps the tail for later. `compress` is called as compress(state, block).
+// and keeps the tail for later. `compress` is called as
+// compress(state, blocks, count) and handles count consecutive blocks.
 template <typename Compress>
 void feed(DigestContext* context, const void* bytes, int32_t length, Compress compress) {
     const uint8_t* input = static_cast<const uint8_t*>(bytes);
@@ -36,13 +39,14 @@ void feed(DigestContext* context, const void* bytes, int32_t length, Compress co
             return;
         }
         std::memcpy(context->block + index, input, room);
-        compress(context->state, context->block);
+        compress(context->state, context->block, 1);
         input += room;
         remaining -= room;
     }
-    for (; remaining >= 64; input += 64, remaining -= 64) {
-        std::memcpy(context->block, input, 64);
-        compress(context->state, context->block);
+    if (remaining >= 64) {
+        compress(context->state, input, remaining / 64);
+        input += remaining & ~63u;
+        remaining &= 63u;
     }
     std::memcpy(context->block, input, remaining);
 }
@@ -57,7 +61,7 @@ void pad(DigestContext* context, Compress compress) {
     uint32_t rest = 63 - index;
     if (rest < 8) {
         std::memset(context->block + index + 1, 0, rest);
-        compress(context->state, context->block);
+        compress(context->state, context->block, 1);
         std::memset(context->block, 0, 56);
     } else {
         std::memset(context->block + index + 1, 0, rest - 8);

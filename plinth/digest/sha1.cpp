@@ -28,16 +28,20 @@ inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)
 // little-endian hosts this library targets.
 inline void storeHost32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
 
-void chooseByCpu(uint32_t* state, uint8_t* block);
+void chooseByCpu(uint32_t* state, const uint8_t* blocks, size_t count);
 
 // The compression in use; starts at a resolver that picks one on first use.
 std::atomic<digest::Sha1Compress> selectedCompress{chooseByCpu};
 
-void chooseByCpu(uint32_t* state, uint8_t* block) {
+void chooseByCpu(uint32_t* state, const uint8_t* blocks, size_t count) {
     digest::Sha1Compress chosen =
-        digest::cpuHasShaExtensions() ? digest::sha1TransformShaExtensions : digest::sha1TransformPortable;
+        digest::cpuHasShaExtensions() ? digest::sha1CompressShaExtensions : digest::sha1CompressPortable;
     selectedCompress.store(chosen, std::memory_order_relaxed);
-    chosen(state, block);
+    chosen(state, blocks, count);
+}
+
+void compressSelected(uint32_t* state, const uint8_t* blocks, size_t count) {
+    selectedCompress.load(std::memory_order_relaxed)(state, blocks, count);
 }
 
 // One schedule word for step i, kept in a ring of sixteen.
@@ -73,20 +77,22 @@ inline uint32_t majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | 
 
 namespace digest {
 
-void sha1TransformPortable(uint32_t* state, uint8_t* block) {
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = loadBig32(block + 4 * i);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    int i = 0;
-    for (; i < 20; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x5A827999u, choose);
-    for (; i < 40; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x6ED9EBA1u, parity);
-    for (; i < 60; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x8F1BBCDCu, majority);
-    for (; i < 80; i += 5) fiveSteps(a, b, c, d, e, w, i, 0xCA62C1D6u, parity);
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
+void sha1CompressPortable(uint32_t* state, const uint8_t* blocks, size_t count) {
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t w[16];
+        for (int i = 0; i < 16; ++i) w[i] = loadBig32(blocks + 4 * i);
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+        int i = 0;
+        for (; i < 20; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x5A827999u, choose);
+        for (; i < 40; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x6ED9EBA1u, parity);
+        for (; i < 60; i += 5) fiveSteps(a, b, c, d, e, w, i, 0x8F1BBCDCu, majority);
+        for (; i < 80; i += 5) fiveSteps(a, b, c, d, e, w, i, 0xCA62C1D6u, parity);
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+    }
 }
 
 Sha1Compress sha1SelectCompress(Sha1Compress compress) {
@@ -118,11 +124,11 @@ DigestContext* sha1Init(DigestContext* context) {
 }
 
 void sha1Update(DigestContext* context, const void* bytes, int32_t length) {
-    digest::feed(context, bytes, length, sha1Transform);
+    digest::feed(context, bytes, length, compressSelected);
 }
 
 void sha1Final(DigestContext* context, uint8_t* out) {
-    digest::pad(context, sha1Transform);
+    digest::pad(context, compressSelected);
     storeHost32(context->block + 56, convertOrder32(context->bitCount[1], BYTE_ORDER_BIG, BYTE_ORDER_LITTLE));
     storeHost32(context->block + 60, convertOrder32(context->bitCount[0], BYTE_ORDER_BIG, BYTE_ORDER_LITTLE));
     sha1Transform(context->state, context->block);
@@ -137,8 +143,6 @@ void sha1Digest(const void* bytes, int32_t length, uint8_t* out) {
     sha1Final(&context, out);
 }
 
-void sha1Transform(uint32_t* state, uint8_t* block) {
-    selectedCompress.load(std::memory_order_relaxed)(state, block);
-}
+void sha1Transform(uint32_t* state, uint8_t* block) { compressSelected(state, block, 1); }
 
 }  // namespace plinth

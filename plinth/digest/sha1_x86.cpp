@@ -46,56 +46,60 @@ bool cpuHasShaExtensions() {
     return ssse3 && sse41 && sha;
 }
 
-PLINTH_SHA_TARGET void sha1TransformShaExtensions(uint32_t* state, uint8_t* block) {
+PLINTH_SHA_TARGET void sha1CompressShaExtensions(uint32_t* state, const uint8_t* blocks, size_t count) {
     // The instructions keep a in the highest lane: reverse the word order of
     // the state and the byte order of every message word.
     const __m128i byteReverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    const __m128i startAbcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
-    const __m128i startE = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
-    __m128i w0 = loadWords(block, byteReverse), w1 = loadWords(block + 16, byteReverse);
-    __m128i w2 = loadWords(block + 32, byteReverse), w3 = loadWords(block + 48, byteReverse);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
 
-    __m128i abcd = startAbcd;
-    __m128i previous = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(startE, w0), 0);
-    fourSteps<0>(abcd, previous, w1);
-    fourSteps<0>(abcd, previous, w2);
-    fourSteps<0>(abcd, previous, w3);
-    w0 = nextWords(w0, w1, w2, w3);
-    fourSteps<0>(abcd, previous, w0);
-    w1 = nextWords(w1, w2, w3, w0);
-    fourSteps<1>(abcd, previous, w1);
-    w2 = nextWords(w2, w3, w0, w1);
-    fourSteps<1>(abcd, previous, w2);
-    w3 = nextWords(w3, w0, w1, w2);
-    fourSteps<1>(abcd, previous, w3);
-    w0 = nextWords(w0, w1, w2, w3);
-    fourSteps<1>(abcd, previous, w0);
-    w1 = nextWords(w1, w2, w3, w0);
-    fourSteps<1>(abcd, previous, w1);
-    w2 = nextWords(w2, w3, w0, w1);
-    fourSteps<2>(abcd, previous, w2);
-    w3 = nextWords(w3, w0, w1, w2);
-    fourSteps<2>(abcd, previous, w3);
-    w0 = nextWords(w0, w1, w2, w3);
-    fourSteps<2>(abcd, previous, w0);
-    w1 = nextWords(w1, w2, w3, w0);
-    fourSteps<2>(abcd, previous, w1);
-    w2 = nextWords(w2, w3, w0, w1);
-    fourSteps<2>(abcd, previous, w2);
-    w3 = nextWords(w3, w0, w1, w2);
-    fourSteps<3>(abcd, previous, w3);
-    w0 = nextWords(w0, w1, w2, w3);
-    fourSteps<3>(abcd, previous, w0);
-    w1 = nextWords(w1, w2, w3, w0);
-    fourSteps<3>(abcd, previous, w1);
-    w2 = nextWords(w2, w3, w0, w1);
-    fourSteps<3>(abcd, previous, w2);
-    w3 = nextWords(w3, w0, w1, w2);
-    fourSteps<3>(abcd, previous, w3);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i startAbcd = abcd;
+        const __m128i startE = e;
+        __m128i w0 = loadWords(blocks, byteReverse), w1 = loadWords(blocks + 16, byteReverse);
+        __m128i w2 = loadWords(blocks + 32, byteReverse), w3 = loadWords(blocks + 48, byteReverse);
 
-    __m128i e = _mm_sha1nexte_epu32(previous, startE);
-    abcd = _mm_add_epi32(abcd, startAbcd);
+        __m128i previous = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e, w0), 0);
+        fourSteps<0>(abcd, previous, w1);
+        fourSteps<0>(abcd, previous, w2);
+        fourSteps<0>(abcd, previous, w3);
+        w0 = nextWords(w0, w1, w2, w3);
+        fourSteps<0>(abcd, previous, w0);
+        w1 = nextWords(w1, w2, w3, w0);
+        fourSteps<1>(abcd, previous, w1);
+        w2 = nextWords(w2, w3, w0, w1);
+        fourSteps<1>(abcd, previous, w2);
+        w3 = nextWords(w3, w0, w1, w2);
+        fourSteps<1>(abcd, previous, w3);
+        w0 = nextWords(w0, w1, w2, w3);
+        fourSteps<1>(abcd, previous, w0);
+        w1 = nextWords(w1, w2, w3, w0);
+        fourSteps<1>(abcd, previous, w1);
+        w2 = nextWords(w2, w3, w0, w1);
+        fourSteps<2>(abcd, previous, w2);
+        w3 = nextWords(w3, w0, w1, w2);
+        fourSteps<2>(abcd, previous, w3);
+        w0 = nextWords(w0, w1, w2, w3);
+        fourSteps<2>(abcd, previous, w0);
+        w1 = nextWords(w1, w2, w3, w0);
+        fourSteps<2>(abcd, previous, w1);
+        w2 = nextWords(w2, w3, w0, w1);
+        fourSteps<2>(abcd, previous, w2);
+        w3 = nextWords(w3, w0, w1, w2);
+        fourSteps<3>(abcd, previous, w3);
+        w0 = nextWords(w0, w1, w2, w3);
+        fourSteps<3>(abcd, previous, w0);
+        w1 = nextWords(w1, w2, w3, w0);
+        fourSteps<3>(abcd, previous, w1);
+        w2 = nextWords(w2, w3, w0, w1);
+        fourSteps<3>(abcd, previous, w2);
+        w3 = nextWords(w3, w0, w1, w2);
+        fourSteps<3>(abcd, previous, w3);
+
+        e = _mm_sha1nexte_epu32(previous, startE);
+        abcd = _mm_add_epi32(abcd, startAbcd);
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
     state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
@@ -108,7 +112,9 @@ namespace plinth::digest {
 
 bool cpuHasShaExtensions() { return false; }
 
-void sha1TransformShaExtensions(uint32_t* state, uint8_t* block) { sha1TransformPortable(state, block); }
+void sha1CompressShaExtensions(uint32_t* state, const uint8_t* blocks, size_t count) {
+    sha1CompressPortable(state, blocks, count);
+}
 
 }  // namespace plinth::digest
 

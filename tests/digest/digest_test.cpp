@@ -59,7 +59,7 @@ const Vector VECTORS[] = {
 class DigestTest : public ::testing::TestWithParam<digest::Sha1Compress> {
 protected:
     void SetUp() override {
-        if (GetParam() == digest::sha1TransformShaExtensions && !digest::cpuHasShaExtensions())
+        if (GetParam() == digest::sha1CompressShaExtensions && !digest::cpuHasShaExtensions())
             GTEST_SKIP() << "this processor has no SHA instructions";
         previous_ = digest::sha1SelectCompress(GetParam());
     }
@@ -70,11 +70,11 @@ private:
 };
 
 std::string compressName(const ::testing::TestParamInfo<digest::Sha1Compress>& info) {
-    return info.param == digest::sha1TransformPortable ? "Portable" : "ShaExtensions";
+    return info.param == digest::sha1CompressPortable ? "Portable" : "ShaExtensions";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sha1Paths, DigestTest,
-                         ::testing::Values(digest::sha1TransformPortable, digest::sha1TransformShaExtensions),
+                         ::testing::Values(digest::sha1CompressPortable, digest::sha1CompressShaExtensions),
                          compressName);
 
 TEST_P(DigestTest, PublishedVectorsInOneUpdate) {

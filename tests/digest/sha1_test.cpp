@@ -13,14 +13,14 @@
 namespace plinth {
 namespace {
 
-// A compression that counts its calls and keeps the last block it saw.
+// A compression that counts the blocks it is given and keeps the last one.
 int compressions = 0;
 uint8_t lastBlock[64];
 
-void countingCompress(uint32_t* state, uint8_t* block) {
-    ++compressions;
-    std::memcpy(lastBlock, block, 64);
-    digest::sha1TransformPortable(state, block);
+void countingCompress(uint32_t* state, const uint8_t* blocks, size_t count) {
+    compressions += static_cast<int>(count);
+    std::memcpy(lastBlock, blocks + 64 * (count - 1), 64);
+    digest::sha1CompressPortable(state, blocks, count);
 }
 
 class Sha1Counted : public ::testing::Test {
@@ -73,13 +73,13 @@ TEST_F(Sha1Counted, TheLengthEndsTheLastBlockMostSignificantByteFirst) {
 TEST(Sha1, BothCompressionsTurnAPaddedBlockIntoTheDigest) {
     // "abc", the 0x80 marker, zeros, and the length 24 bits most significant
     // byte first: one compression of the initial state gives SHA-1("abc").
-    for (digest::Sha1Compress compress : {digest::sha1TransformPortable, digest::sha1TransformShaExtensions}) {
-        if (compress == digest::sha1TransformShaExtensions && !digest::cpuHasShaExtensions()) continue;
+    for (digest::Sha1Compress compress : {digest::sha1CompressPortable, digest::sha1CompressShaExtensions}) {
+        if (compress == digest::sha1CompressShaExtensions && !digest::cpuHasShaExtensions()) continue;
         uint8_t block[64] = {'a', 'b', 'c', 0x80};
         block[63] = 24;
         DigestContext context;
         sha1Init(&context);
-        compress(context.state, block);
+        compress(context.state, block, 1);
         uint8_t out[20];
         for (int i = 0; i < 20; ++i) out[i] = static_cast<uint8_t>(context.state[i / 4] >> (8 * (3 - i % 4)));
         EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", test::hex(out, 20));
@@ -87,13 +87,13 @@ TEST(Sha1, BothCompressionsTurnAPaddedBlockIntoTheDigest) {
 }
 
 TEST(Sha1, TheCpuChoiceComesBackAfterATestSelection) {
-    digest::Sha1Compress previous = digest::sha1SelectCompress(digest::sha1TransformPortable);
-    EXPECT_EQ(digest::sha1TransformPortable, digest::sha1SelectCompress(previous));
+    digest::Sha1Compress previous = digest::sha1SelectCompress(digest::sha1CompressPortable);
+    EXPECT_EQ(digest::sha1CompressPortable, digest::sha1SelectCompress(previous));
     uint8_t out[20];
     sha1Digest("abc", 3, out);
     EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", test::hex(out, 20));
     digest::Sha1Compress chosen = digest::sha1SelectCompress(nullptr);
-    EXPECT_EQ(digest::cpuHasShaExtensions() ? digest::sha1TransformShaExtensions : digest::sha1TransformPortable,
+    EXPECT_EQ(digest::cpuHasShaExtensions() ? digest::sha1CompressShaExtensions : digest::sha1CompressPortable,
               chosen);
 }
 
