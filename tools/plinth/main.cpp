@@ -12,6 +12,9 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &md5Command,
+    &sha1Command,
+    &randomCommand,
 };
 
 void printHelp(FILE* out) {
