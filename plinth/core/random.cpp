@@ -19,11 +19,6 @@ void randomSetSeed(RandomGenerator* generator, uint64_t seed) {
     generator->seed = (seed ^ generator->multiplier) & generator->mask;
 }
 
-uint64_t randomNext(RandomGenerator* generator, int32_t bits) {
-    generator->seed = (generator->seed * generator->multiplier + generator->addend) & generator->mask;
-    return generator->seed >> (48 - bits);
-}
-
 uint64_t randomGetSeed(RandomGenerator* generator) {
     return (generator->seed ^ generator->multiplier) & generator->mask;
 }

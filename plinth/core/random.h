@@ -21,8 +21,12 @@ RandomGenerator* randomCreate();
 // state = (seed XOR multiplier) AND mask.
 void randomSetSeed(RandomGenerator* generator, uint64_t seed);
 // Advances the state and returns its top `bits` bits (1 to 48): a value below
-// 2^bits. At 48 bits that is the whole new state.
-uint64_t randomNext(RandomGenerator* generator, int32_t bits);
+// 2^bits. At 48 bits that is the whole new state. Inline, so that a loop of
+// draws costs no more than the bare recurrence.
+inline uint64_t randomNext(RandomGenerator* generator, int32_t bits) {
+    generator->seed = (generator->seed * generator->multiplier + generator->addend) & generator->mask;
+    return generator->seed >> (48 - bits);
+}
 // (state XOR multiplier) AND mask: what randomSetSeed was given, masked.
 uint64_t randomGetSeed(RandomGenerator* generator);
 void randomFree(RandomGenerator* generator);
