@@ -1,6 +1,7 @@
 #include "plinth/digest/sha1.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "plinth/digest/digest_blocks.h"
 #include "plinth/digest/sha1_transform.h"

@@ -67,7 +67,7 @@ TEST_F(MutexTest, OnlyTheOwnerMayUnlock) {
 
 TEST_F(MutexTest, AWaiterGetsTheMutexWhenItIsReleased) {
     ASSERT_EQ(1, mutexLock(&mutex));
-    int32_t locked = -1;
+    std::atomic<int32_t> locked{-1};
     std::thread waiter([&] {
         locked = mutexLock(&mutex);
         mutexUnlock(&mutex);
@@ -108,10 +108,8 @@ TEST_F(MutexTest, AbandonmentIsReportedOnceWithOneLevelOfOwnership) {
 }
 
 TEST_F(MutexTest, CloseRefusesWhileAnotherThreadOwnsIt) {
-    std::thread([&] { ASSERT_EQ(1, mutexLock(&mutex)); }).join();  // abandoned
-    std::thread holder;
     std::atomic<bool> locked{false}, done{false};
-    holder = std::thread([&] {
+    std::thread holder([&] {
         mutexLock(&mutex);
         locked = true;
         while (!done) std::this_thread::yield();
