@@ -8,6 +8,7 @@
 #include "plinth/platform/errors.h"
 #include "plinth/platform/threads.h"
 #include "plinth/platform/time.h"
+#include "plinth/platform/mutex.h"
 #include "plinth/platform/files.h"
 #include "plinth/platform/registry.h"
 #include "plinth/platform/window.h"

@@ -14,6 +14,9 @@ struct Command {
 // Each subcommand file defines one of these.
 extern const Command hashCommand;
 extern const Command calcCommand;
+extern const Command md5Command;
+extern const Command sha1Command;
+extern const Command randomCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.

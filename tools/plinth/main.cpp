@@ -13,6 +13,9 @@ namespace {
 const Command* const COMMANDS[] = {
     &hashCommand,
     &calcCommand,
+    &md5Command,
+    &sha1Command,
+    &randomCommand,
 };
 
 // One line per command: the name and usage, then the summary, indented by
