@@ -103,6 +103,8 @@ uint32_t regEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, 
 // for more than reading, creating keys below it, deleting it and changing its
 // values then fail with ERROR_ACCESS_DENIED, whatever handle is used.
 uint32_t regSetKeyReadOnly(HKEY key, const char* subKey, int32_t readOnly);
+// The number of key handles open now, the predefined roots not counted.
+uint32_t regOpenKeyCount();
 // Moves the process's registry into the database file at `path`, created when
 // missing. Every change is one committed transaction, so a crash never loses
 // or half-writes a value, and processes that open the same file see each

@@ -188,7 +188,9 @@ TEST_F(RegistryLayer, ReadOnlyKeyRefusesEveryWrite) {
 
 TEST_F(RegistryLayer, ClosingAndDeletingKeys) {
     HKEY key = create("parent\\child");
+    const uint32_t open = regOpenKeyCount();
     EXPECT_EQ(ERROR_SUCCESS, regCloseKey(key));
+    EXPECT_EQ(open - 1, regOpenKeyCount());
     EXPECT_EQ(ERROR_INVALID_HANDLE, regCloseKey(key));
     EXPECT_EQ(ERROR_INVALID_HANDLE, regCloseKey(nullptr));
     EXPECT_EQ(ERROR_SUCCESS, regCloseKey(HKEY_USERS));

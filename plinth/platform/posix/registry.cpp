@@ -625,6 +625,13 @@ uint32_t regSetKeyReadOnly(HKEY key, const char* subKey, int32_t readOnly) {
     return rc == SQLITE_OK ? ERROR_SUCCESS : errorFromSqlite(rc);
 }
 
+uint32_t regOpenKeyCount() {
+    LockedStore locked;
+    uint32_t count = 0;
+    for (RegistryKeyObject* open = store.openKeys; open != nullptr; open = open->next) ++count;
+    return count;
+}
+
 uint32_t regOpenStore(const char* path) {
     if (path == nullptr || *path == 0) return ERROR_INVALID_PARAMETER;
     LockedStore locked;
