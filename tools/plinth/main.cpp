@@ -12,6 +12,9 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &lsCommand,
+    &rmtreeCommand,
+    &regCommand,
 };
 
 void printHelp(FILE* out) {
