@@ -110,7 +110,8 @@ uint32_t regOpenKeyCount();
 // or half-writes a value, and processes that open the same file see each
 // other's changes. Handles opened before the move become invalid.
 uint32_t regOpenStore(const char* path);
-// Back to a fresh, empty store in memory (the state at start-up).
+// Back to a fresh, empty store in memory (the state at start-up); handles
+// opened before become invalid.
 uint32_t regResetStore();
 
 }  // namespace plinth::platform

@@ -64,28 +64,33 @@ uint32_t walkKeyPath(HKEY parent, char* component, HKEY* current) {
     }
 }
 
-// The bytes writeValue stores for a supported type, or false.
+// The bytes writeValue stores for a supported type, or false. `data` is read
+// only as the type says it is.
 bool bytesToWrite(uint32_t type, const void* data, const void** bytes, uint32_t* size) {
     if (data == nullptr) return false;
-    if (type == platform::REG_DWORD) {
+    const auto* value = static_cast<const RegistryData*>(data);
+    switch (type) {
+    case platform::REG_DWORD:
         *bytes = data;
         *size = sizeof(uint32_t);
         return true;
-    }
-    const auto* value = static_cast<const RegistryData*>(data);
-    *bytes = value->bytes;
-    if (type == platform::REG_SZ || type == platform::REG_EXPAND_SZ) {
+    case platform::REG_SZ:
+    case platform::REG_EXPAND_SZ: {
         size_t length = value->bytes == nullptr ? 0 : std::strlen(static_cast<const char*>(value->bytes)) + 1;
         if (length > INT32_MAX) return false;
+        *bytes = value->bytes;
         *size = static_cast<uint32_t>(length);
         return true;
     }
-    if (type == REG_BINARY || type == platform::REG_MULTI_SZ) {
+    case REG_BINARY:
+    case platform::REG_MULTI_SZ:
         if (value->length < 0 || (value->bytes == nullptr && value->length > 0)) return false;
+        *bytes = value->bytes;
         *size = static_cast<uint32_t>(value->length);
         return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 }  // namespace

@@ -376,9 +376,9 @@ uint32_t deliver(const void* bytes, uint32_t count, uint8_t* data, uint32_t* siz
 // Delivers the row's name (column 0) the way the enumerations do.
 uint32_t deliverName(sqlite3_stmt* row, char* name, uint32_t* nameSize) {
     if (name == nullptr || nameSize == nullptr) return ERROR_INVALID_PARAMETER;
-    auto length = static_cast<uint32_t>(sqlite3_column_bytes(row, 0));
     const unsigned char* text = sqlite3_column_text(row, 0);
     if (text == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    auto length = static_cast<uint32_t>(sqlite3_column_bytes(row, 0));
     uint32_t room = *nameSize;
     *nameSize = length;
     if (length >= room) return ERROR_MORE_DATA;
@@ -387,8 +387,8 @@ uint32_t deliverName(sqlite3_stmt* row, char* name, uint32_t* nameSize) {
 }
 
 uint32_t deliverData(sqlite3_stmt* row, int column, uint8_t* data, uint32_t* size) {
-    auto count = static_cast<uint32_t>(sqlite3_column_bytes(row, column));
     const void* bytes = sqlite3_column_blob(row, column);
+    auto count = static_cast<uint32_t>(sqlite3_column_bytes(row, column));
     if (bytes == nullptr && count > 0) return ERROR_NOT_ENOUGH_MEMORY;
     return deliver(bytes, count, data, size);
 }
