@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plinth/platform/platform.h"
@@ -306,6 +307,39 @@ TEST_F(RegistryLayer, CallsLeaveTheLastErrorAlone) {
     EXPECT_EQ("error 2", query(key, "missing"));
     regCloseKey(key);
     EXPECT_EQ(1234u, getLastError());
+}
+
+TEST_F(RegistryLayer, ThreadsShareTheStore) {
+    constexpr int THREADS = 4;
+    constexpr uint32_t VALUES = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t] {
+            HKEY key = nullptr;
+            std::string path = "threads\\t" + std::to_string(t);
+            if (regCreateKey(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key, nullptr) != 0) return;
+            for (uint32_t i = 0; i < VALUES; ++i) {
+                std::string name = "v" + std::to_string(i);
+                regSetValue(key, name.c_str(), REG_DWORD, reinterpret_cast<const uint8_t*>(&i), 4);
+            }
+            regCloseKey(key);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < THREADS; ++t) {
+        HKEY key = nullptr;
+        std::string path = "threads\\t" + std::to_string(t);
+        ASSERT_EQ(ERROR_SUCCESS, regOpenKey(HKEY_CURRENT_USER, path.c_str(), KEY_READ, &key));
+        for (uint32_t i = 0; i < VALUES; ++i) {
+            uint32_t value = 0;
+            uint32_t size = sizeof value;
+            std::string name = "v" + std::to_string(i);
+            ASSERT_EQ(ERROR_SUCCESS, regQueryValue(key, name.c_str(), nullptr,
+                                                   reinterpret_cast<uint8_t*>(&value), &size));
+            EXPECT_EQ(i, value);
+        }
+        regCloseKey(key);
+    }
 }
 
 // --- The persistent store --------------------------------------------------------
