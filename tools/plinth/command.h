@@ -17,6 +17,9 @@ extern const Command calcCommand;
 extern const Command md5Command;
 extern const Command sha1Command;
 extern const Command randomCommand;
+extern const Command lsCommand;
+extern const Command rmtreeCommand;
+extern const Command regCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.

@@ -16,6 +16,9 @@ const Command* const COMMANDS[] = {
     &md5Command,
     &sha1Command,
     &randomCommand,
+    &lsCommand,
+    &rmtreeCommand,
+    &regCommand,
 };
 
 // One line per command: the name and usage, then the summary, indented by
