@@ -43,5 +43,11 @@ int32_t closeHandle(Handle handle);
 int32_t waitForProcess(Handle process, uint32_t* exitCode);
 // Process and thread handles opened and not yet closed.
 int32_t openHandleCount();
+// Copies the application name and command line of the latest createProcess
+// call (of any thread, started or not) into the buffers, each cut to fit and
+// terminated; a null argument is given back as the empty text. 0 before the
+// first call or when a buffer is missing.
+int32_t lastProcessStart(char* applicationName, int32_t applicationSize, char* commandLine,
+                         int32_t commandSize);
 
 }  // namespace plinth::platform

@@ -35,6 +35,28 @@ struct KernelRecord {
 pthread_mutex_t processMutex = PTHREAD_MUTEX_INITIALIZER;
 posix::RecordTable<KernelRecord> kernelObjects;
 
+// What the latest createProcess was asked to start (malloc'd copies).
+struct LatestStart {
+    bool recorded;
+    char* applicationName;
+    char* commandLine;
+} latestStart;
+
+void recordStart(const char* applicationName, const char* commandLine) {
+    std::free(latestStart.applicationName);
+    std::free(latestStart.commandLine);
+    latestStart.recorded = true;
+    latestStart.applicationName = applicationName == nullptr ? nullptr : strdup(applicationName);
+    latestStart.commandLine = commandLine == nullptr ? nullptr : strdup(commandLine);
+}
+
+void copyCut(const char* text, char* out, int32_t size) {
+    size_t length = text == nullptr ? 0 : std::strlen(text);
+    if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
+    if (length > 0) std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
 KernelRecord* findOpen(Handle handle) {
     KernelRecord* record = kernelObjects.find(reinterpret_cast<uintptr_t>(handle));
     return record == nullptr || record->closed ? nullptr : record;
@@ -208,13 +230,14 @@ int32_t createProcess(const char* applicationName, const char* commandLine,
         setLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    posix::TableLock lock(&processMutex);
+    recordStart(applicationName, commandLine);
+    reapClosed();
     char** argv = splitCommandLine(line);
     if (argv == nullptr) {
         setLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    posix::TableLock lock(&processMutex);
-    reapClosed();
     pid_t pid = 0;
     int error = spawn(applicationName, argv, &pid);
     std::free(argv);
@@ -274,6 +297,18 @@ int32_t waitForProcess(Handle process, uint32_t* exitCode) {
     record->exited = true;
     record->exitCode = exitCodeOf(status);
     if (exitCode != nullptr) *exitCode = record->exitCode;
+    return 1;
+}
+
+int32_t lastProcessStart(char* applicationName, int32_t applicationSize, char* commandLine,
+                         int32_t commandSize) {
+    if (applicationName == nullptr || applicationSize <= 0 || commandLine == nullptr ||
+        commandSize <= 0)
+        return 0;
+    posix::TableLock lock(&processMutex);
+    if (!latestStart.recorded) return 0;
+    copyCut(latestStart.applicationName, applicationName, applicationSize);
+    copyCut(latestStart.commandLine, commandLine, commandSize);
     return 1;
 }
 
