@@ -12,6 +12,7 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &openCommand,
 };
 
 void printHelp(FILE* out) {
