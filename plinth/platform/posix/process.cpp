@@ -1,10 +1,11 @@
-// Processes start with posix_spawn. The command line is split here, by the
-// rules a Windows program's start-up code applies to its own command line, so
-// that the child sees the arguments a Windows child would. Handles are records
+// Processes start with posix_spawn, the command line split by the rules a
+// Windows program's start-up code applies (command_line.h), so that the child
+// sees the arguments a Windows child would. Handles are records
 // in the layer's own table; a process whose handle is closed before it ends is
 // reaped later, when the table is next used, so that no child is left a zombie
 // for longer than that.
 #include "plinth/platform/platform.h"
+#include "plinth/platform/posix/command_line.h"
 #include "plinth/platform/posix/record_table.h"
 
 #include <errno.h>
@@ -63,83 +64,6 @@ KernelRecord* findOpen(Handle handle) {
 }
 
 Handle asHandle(uintptr_t handle) { return reinterpret_cast<Handle>(handle); }
-
-bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-// The program name ends at a blank outside quotes; quotes only toggle and a
-// backslash is an ordinary character, since paths are full of them.
-const char* splitProgramName(const char* p, char** out) {
-    bool quoted = false;
-    for (; *p != '\0'; ++p) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (!quoted && isBlank(*p)) {
-            break;
-        } else {
-            *(*out)++ = *p;
-        }
-    }
-    *(*out)++ = '\0';
-    return p;
-}
-
-// One later argument: 2n backslashes and a quote give n backslashes and open
-// or close quoting; 2n + 1 backslashes and a quote give n backslashes and a
-// literal quote; other backslashes are literal; two quotes inside quoting give
-// one literal quote.
-const char* splitArgument(const char* p, char** out, bool* quoted) {
-    for (;;) {
-        bool copy = true;
-        uint32_t slashes = 0;
-        while (*p == '\\') {
-            ++p;
-            ++slashes;
-        }
-        if (*p == '"') {
-            if (slashes % 2 == 0) {
-                if (*quoted && p[1] == '"') {
-                    ++p;
-                } else {
-                    copy = false;
-                    *quoted = !*quoted;
-                }
-            }
-            slashes /= 2;
-        }
-        while (slashes-- > 0) *(*out)++ = '\\';
-        if (*p == '\0' || (!*quoted && isBlank(*p))) break;
-        if (copy) *(*out)++ = *p;
-        ++p;
-    }
-    *(*out)++ = '\0';
-    return p;
-}
-
-// The argument vector of `line`, always with at least the program name, in one
-// block (pointers, then the texts) that the caller frees with std::free; null
-// when memory runs out. Splitting never lengthens the text, and no more
-// arguments than bytes can come out of it, which bounds the block.
-char** splitCommandLine(const char* line) {
-    size_t size = std::strlen(line);
-    size_t pointers = size + 2;
-    if (size > SIZE_MAX / (2 * sizeof(char*))) return nullptr;
-    void* block = std::malloc(pointers * sizeof(char*) + size + 1);
-    if (block == nullptr) return nullptr;
-    auto** argv = static_cast<char**>(block);
-    char* out = reinterpret_cast<char*>(argv + pointers);
-    size_t count = 0;
-    argv[count++] = out;
-    const char* p = splitProgramName(line, &out);
-    bool quoted = false;
-    for (;;) {
-        while (isBlank(*p)) ++p;
-        if (*p == '\0') break;
-        argv[count++] = out;
-        p = splitArgument(p, &out, &quoted);
-    }
-    argv[count] = nullptr;
-    return argv;
-}
 
 // The application name as a POSIX path; null when memory runs out.
 char* programPath(const char* applicationName) {
@@ -233,7 +157,7 @@ int32_t createProcess(const char* applicationName, const char* commandLine,
     posix::TableLock lock(&processMutex);
     recordStart(applicationName, commandLine);
     reapClosed();
-    char** argv = splitCommandLine(line);
+    char** argv = posix::splitCommandLine(line);
     if (argv == nullptr) {
         setLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
