@@ -9,7 +9,7 @@ namespace plinth {
 
 namespace {
 
-// Room for the browser command, terminator included.
+// The most bytes of browser command the registry may report.
 constexpr int32_t COMMAND_ROOM = 260;
 
 // C-locale white space; no byte from 0x80 up is.

@@ -18,7 +18,7 @@ inline constexpr const char* BROWSER_COMMAND_KEY = "http\\shell\\open\\command";
 // its double quotes, backslashes, white space and control bytes go in
 // percent-encoded. 0 for a null address, one that begins with '-' (the
 // browser would take it for an option of its own), no browser command (or
-// one longer than 259 bytes), a failed start, or no memory.
+// one stored in more than 260 bytes), a failed start, or no memory.
 int32_t openUrl(const char* address);
 
 }  // namespace plinth

@@ -82,7 +82,9 @@ int32_t drawTransparentBitmap(platform::DeviceContext dc, platform::Bitmap bitma
     selectNew(&back, createBitmap(size.x, size.y, 1, 1, nullptr));
     selectNew(&object, createBitmap(size.x, size.y, 1, 1, nullptr));
     selectNew(&mem, createCompatibleBitmap(dc, size.x, size.y));
-    selectNew(&save, createCompatibleBitmap(dc, size.x, size.y));
+    // `save` takes the bitmap's own format, not the destination's: a colour
+    // bitmap kept in a monochrome copy could not be given back its pixels.
+    selectNew(&save, createCompatibleBitmap(temp, size.x, size.y));
     setMapMode(temp, getMapMode(dc));
 
     bitBlt(save.dc, 0, 0, size.x, size.y, temp, 0, 0, SRCCOPY);

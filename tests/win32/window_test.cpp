@@ -226,5 +226,25 @@ TEST(TransparentBitmap, MonochromeBitmapDrawsItsBlackPixels) {
     deleteObject(bitmap);
 }
 
+TEST(TransparentBitmap, ColourBitmapOntoMonochromeKeepsTheCallersPixels) {
+    DeviceContext dc = createCompatibleDC(nullptr);
+    Bitmap mono = createBitmap(4, 2, 1, 1, nullptr);
+    Bitmap stock = selectObject(dc, mono);
+    const std::vector<Colour> pixels = {A, KEY, C, KEY, B, D};
+    Bitmap bitmap = sourceBitmap(pixels, 3);
+    int32_t objects = liveGdiObjects();
+
+    EXPECT_NE(0, drawTransparentBitmap(dc, bitmap, 1, 0, KEY));
+    EXPECT_EQ(pixels, bitmapPixels(bitmap, 3, 2));
+    EXPECT_EQ(objects, liveGdiObjects());
+    // Opaque pixels reach the monochrome surface as black, white stays white.
+    EXPECT_EQ((std::vector<Colour>{D, D, D, C, D, D, D, D}), bitmapPixels(mono, 4, 2));
+
+    selectObject(dc, stock);
+    deleteObject(mono);
+    deleteObject(bitmap);
+    deleteDC(dc);
+}
+
 }  // namespace
 }  // namespace plinth
