@@ -40,20 +40,20 @@ namespace {
 
 // A memory context and the monochrome or colour bitmap made for it, with the
 // object it replaced so that it can be put back before the bitmap is deleted.
-struct Layer {
+struct Scratch {
     platform::DeviceContext dc;
     platform::Bitmap bitmap;
     platform::Bitmap replaced;
 };
 
-void selectNew(Layer* layer, platform::Bitmap bitmap) {
-    layer->bitmap = bitmap;
-    layer->replaced = platform::selectObject(layer->dc, bitmap);
+void selectNew(Scratch* scratch, platform::Bitmap bitmap) {
+    scratch->bitmap = bitmap;
+    scratch->replaced = platform::selectObject(scratch->dc, bitmap);
 }
 
-void restoreAndDelete(Layer* layer) {
-    platform::selectObject(layer->dc, layer->replaced);
-    platform::deleteObject(layer->bitmap);
+void restoreAndDelete(Scratch* scratch) {
+    platform::selectObject(scratch->dc, scratch->replaced);
+    platform::deleteObject(scratch->bitmap);
 }
 
 }  // namespace
@@ -67,10 +67,10 @@ void restoreAndDelete(Layer* layer) {
 int32_t drawTransparentBitmap(platform::DeviceContext dc, platform::Bitmap bitmap, int32_t x,
                               int32_t y, platform::Colour transparent) {
     using namespace platform;
-    Layer back = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
-    Layer object = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
-    Layer mem = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
-    Layer save = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
+    Scratch back = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
+    Scratch object = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
+    Scratch mem = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
+    Scratch save = {.dc = createCompatibleDC(dc), .bitmap = nullptr, .replaced = nullptr};
     DeviceContext temp = createCompatibleDC(dc);
 
     selectObject(temp, bitmap);

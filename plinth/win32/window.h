@@ -13,8 +13,9 @@ namespace plinth {
 // Replaces the buffer's content by the window's text and returns text(buffer)
 // (the shared empty string for an empty text). The first read uses about the
 // buffer's capacity, at least 32 bytes, and each further read doubles it until
-// the text fits with a byte to spare. Null for a null buffer, a handle that is
-// not a window, a failed read, or a failed growth; the buffer is then empty.
+// the text fits with a byte to spare. Null for a null buffer or a handle that
+// is not a window (the buffer untouched), and for a failed read or a failed
+// growth (the buffer then empty).
 const char* windowText(platform::WindowHandle window, StringBuffer* buffer);
 
 // Draws `bitmap` with its top-left corner at (x, y) in the logical
