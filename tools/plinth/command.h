@@ -20,6 +20,7 @@ extern const Command randomCommand;
 extern const Command lsCommand;
 extern const Command rmtreeCommand;
 extern const Command regCommand;
+extern const Command openCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.

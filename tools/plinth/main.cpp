@@ -19,6 +19,7 @@ const Command* const COMMANDS[] = {
     &lsCommand,
     &rmtreeCommand,
     &regCommand,
+    &openCommand,
 };
 
 // One line per command: the name and usage, then the summary, indented by
