@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "plinth/core/memory.h"
+#include "plinth/streams/memory_stream.h"
+#include "plinth/streams/ring_buffer.h"
+#include "plinth/streams/stream.h"
 
 namespace plinth {
 
@@ -56,6 +59,172 @@ int64_t encodeInto(const unsigned char* data, int32_t length, int32_t flags, cha
     return out - start;
 }
 
+
+// --- Decoding ---------------------------------------------------------------------
+
+// Classes of a text byte: the values 0-31 are symbols.
+constexpr uint8_t PAD_BYTE = 0x40;
+constexpr uint8_t SPACE_BYTE = 0x41;
+constexpr uint8_t BAD_BYTE = 0xFF;
+
+// Upper and lower case letters, the digits 2-7, '=' and C-locale white space;
+// every other byte (0x80 and above included) is malformed.
+constexpr auto DECODE_TABLE = [] {
+    struct Table {
+        uint8_t entries[256];
+    } table{};
+    for (uint8_t& entry : table.entries) entry = BAD_BYTE;
+    for (int32_t i = 0; i < 26; ++i) {
+        table.entries['A' + i] = static_cast<uint8_t>(i);
+        table.entries['a' + i] = static_cast<uint8_t>(i);
+    }
+    for (int32_t i = 0; i < 6; ++i) table.entries['2' + i] = static_cast<uint8_t>(26 + i);
+    table.entries['='] = PAD_BYTE;
+    table.entries[' '] = SPACE_BYTE;
+    for (int32_t c = '\t'; c <= '\r'; ++c) table.entries[c] = SPACE_BYTE;  // \t \n \v \f \r
+    return table;
+}();
+
+// Bytes of a group with fewer than 8 significant symbols; -1 marks counts
+// that no encoding produces.
+constexpr int32_t BYTES_OF_FINAL_GROUP[8] = {0, -1, 1, -1, 2, 3, -1, 4};
+
+// Text is read ahead in blocks only where the stream is private to the run;
+// decoded bytes reach the ring buffer in batches.
+constexpr int32_t READ_AHEAD_SIZE = 4096;
+constexpr int32_t OUTPUT_BATCH_SIZE = 1280;
+
+// The state of one decoding run.
+struct Base32Decoder {
+    Stream* stream;
+    RingBuffer* ring;        // null: check the text only
+    bool readAhead;          // the stream may be read past the last group
+    bool error;              // malformed text or a failed append: the run fails
+    bool paddingSeen;        // from now on only '=' and white space are accepted
+    const uint8_t* next;     // text read but not yet decoded
+    const uint8_t* end;
+    int32_t outputCount;
+    uint8_t input[READ_AHEAD_SIZE];
+    uint8_t output[OUTPUT_BATCH_SIZE];
+};
+
+// Makes text available to decode; false at the end of the input (or when the
+// stream fails, which ends the input too). Without read-ahead at most `wanted`
+// bytes are read: never more than the symbols still missing in the group.
+bool refill(Base32Decoder* decoder, int32_t wanted) {
+    int32_t asked = decoder->readAhead ? READ_AHEAD_SIZE : wanted;
+    int32_t got = streamRead(decoder->stream, decoder->input, asked);
+    if (got <= 0) return false;
+    decoder->next = decoder->input;
+    decoder->end = decoder->input + got;
+    return true;
+}
+
+void flushOutput(Base32Decoder* decoder) {
+    if (decoder->outputCount > 0 && ringPut(decoder->ring, decoder->output, decoder->outputCount, 0) != decoder->outputCount)
+        decoder->error = true;
+    decoder->outputCount = 0;
+}
+
+void appendBytes(Base32Decoder* decoder, const uint8_t* bytes, int32_t count) {
+    if (decoder->outputCount + count > OUTPUT_BATCH_SIZE) flushOutput(decoder);
+    std::memcpy(decoder->output + decoder->outputCount, bytes, static_cast<size_t>(count));
+    decoder->outputCount += count;
+}
+
+// The 5 bytes of a group of 8 symbol values, in RFC 4648 bit order.
+void groupBytes(const uint8_t* g, uint8_t* b) {
+    b[0] = static_cast<uint8_t>((g[0] << 3) | (g[1] >> 2));
+    b[1] = static_cast<uint8_t>((g[1] << 6) | (g[2] << 1) | (g[3] >> 4));
+    b[2] = static_cast<uint8_t>((g[3] << 4) | (g[4] >> 1));
+    b[3] = static_cast<uint8_t>((g[4] << 7) | (g[5] << 2) | (g[6] >> 3));
+    b[4] = static_cast<uint8_t>((g[6] << 5) | g[7]);
+}
+
+// Collects one group of 8 symbol values into g. Returns the number of
+// significant symbols (those before the first '='; 8 for a full group, fewer
+// when the input ended), or -1 with the error flag set for malformed text.
+int32_t readGroup(Base32Decoder* decoder, uint8_t* g) {
+    // The common case: 8 symbols in a row, already read.
+    if (!decoder->paddingSeen && decoder->end - decoder->next >= 8) {
+        uint8_t all = 0;
+        for (int32_t k = 0; k < 8; ++k) all |= (g[k] = DECODE_TABLE.entries[decoder->next[k]]);
+        if (all < 32) {
+            decoder->next += 8;
+            return 8;
+        }
+    }
+    int32_t significant = decoder->paddingSeen ? 0 : -1;
+    int32_t i = 0;
+    while (i < 8) {
+        if (decoder->next == decoder->end && !refill(decoder, 8 - i)) {
+            for (int32_t k = i; k < 8; ++k) g[k] = 0;
+            break;
+        }
+        uint8_t value = DECODE_TABLE.entries[*decoder->next++];
+        if (value == SPACE_BYTE) continue;
+        if (value == PAD_BYTE) {
+            if (significant < 0) significant = i;
+            decoder->paddingSeen = true;
+            g[i++] = 0;
+        } else if (value == BAD_BYTE || decoder->paddingSeen) {
+            decoder->error = true;
+            return -1;
+        } else {
+            g[i++] = value;
+        }
+    }
+    return significant >= 0 ? significant : i;
+}
+
+// Decodes until the first group with fewer than 8 significant symbols.
+void decodeGroups(Base32Decoder* decoder) {
+    uint8_t g[8];
+    uint8_t b[5];
+    int32_t n;
+    while ((n = readGroup(decoder, g)) == 8) {
+        if (decoder->ring == nullptr) continue;
+        groupBytes(g, b);
+        appendBytes(decoder, b, 5);
+    }
+    if (n < 0 || decoder->ring == nullptr) return;
+    if (BYTES_OF_FINAL_GROUP[n] < 0) {
+        decoder->error = true;
+        return;
+    }
+    groupBytes(g, b);
+    appendBytes(decoder, b, BYTES_OF_FINAL_GROUP[n]);
+    flushOutput(decoder);
+}
+
+// The number of bytes that `hint` text bytes are reckoned to decode to.
+int64_t estimatedOutput(int32_t hint) {
+    constexpr int32_t EXTRA[8] = {0, 0, 4, 4, 3, 2, 2, 1};
+    return static_cast<int64_t>(hint / 8) * 5 + EXTRA[hint % 8];
+}
+
+int32_t decodeRun(Stream* stream, int32_t lengthHint, RingBuffer* ring, bool readAhead) {
+    int32_t startCount = ring == nullptr ? 0 : ringCount(ring);
+    if (ring != nullptr && lengthHint > 0) {
+        int64_t needed = startCount + estimatedOutput(lengthHint);
+        if (needed > INT32_MAX || !ringReserve(ring, static_cast<int32_t>(needed), 0)) return 0;
+    }
+    Base32Decoder decoder;
+    decoder.stream = stream;
+    decoder.ring = ring;
+    decoder.readAhead = readAhead;
+    decoder.error = false;
+    decoder.paddingSeen = false;
+    decoder.next = decoder.end = decoder.input;
+    decoder.outputCount = 0;
+    decodeGroups(&decoder);
+    if (decoder.outputCount > 0) flushOutput(&decoder);
+    bool failed = decoder.error;
+    if (!failed) return 1;
+    if (ring != nullptr) ringUnput(ring, ringCount(ring) - startCount);
+    return 0;
+}
+
 }  // namespace
 
 char* base32Encode(const void* data, int32_t length, int32_t flags) {
@@ -80,6 +249,23 @@ const char* base32EncodeAppend(const void* data, int32_t length, StringBuffer* b
     buffer->length += static_cast<uint32_t>(written);
     buffer->data[buffer->length] = '\0';
     return text(buffer);
+}
+
+
+int32_t base32Decode(const char* text, RingBuffer* ring) {
+    if (text == nullptr || text[0] == '\0') return 1;
+    size_t length = std::strlen(text);
+    if (length > INT32_MAX) return 0;
+    Stream* stream = memInOpen(text, static_cast<int32_t>(length));
+    if (stream == nullptr) return 0;
+    // The stream is the run's own, so it may be read ahead in blocks.
+    int32_t result = decodeRun(stream, static_cast<int32_t>(length), ring, true);
+    streamFree(stream);
+    return result;
+}
+
+int32_t base32DecodeStream(Stream* stream, int32_t lengthHint, RingBuffer* ring) {
+    return decodeRun(stream, lengthHint, ring, false);
 }
 
 }  // namespace plinth
