@@ -13,6 +13,10 @@ struct Command {
 
 // Each subcommand file defines one of these.
 extern const Command hashCommand;
+extern const Command zipCommand;
+extern const Command unzipCommand;
+extern const Command base32Command;
+extern const Command wrapCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.

@@ -12,6 +12,10 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &zipCommand,
+    &unzipCommand,
+    &base32Command,
+    &wrapCommand,
 };
 
 void printHelp(FILE* out) {
