@@ -28,6 +28,10 @@ struct WrapStream {
     uint32_t wrapFlags;   // WRAP_* bits; the owner may set or clear WRAP_MEASURE_ONLY at any time
 };
 
+// Writes return the count given, or when the inner stream fails or takes
+// fewer bytes than offered, the bytes of text and indentation put out so far
+// (inserted line feeds not counted), -1 when there are none; the column and
+// state bits keep what they had reached.
 extern const StreamType wrapStreamType;
 
 // A new wrap stream named "wrap" over `inner`, starting at column 0 with the

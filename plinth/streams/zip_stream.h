@@ -4,6 +4,13 @@
 // request, either optionally wrapped as a gzip member (header and trailer).
 // Each direction can be left off, and then bytes pass through unchanged.
 //
+// Reads deliver the expanded bytes, 0 once at the end of the compressed data
+// and -1 after that or on an error; only the first compressed stream of the
+// inner stream is read. For a gzip member the trailer after the compressed
+// data is checked: a wrong CRC-32 or length, or a cut trailer, is a read
+// error, while data that ends without a trailer is accepted. Writes return the
+// number of bytes taken, or -1 once writing the compressed data has failed.
+//
 // To keep the inner stream: zipFinish, streamDetach, streamFree on the zip
 // stream, then free the inner stream yourself. streamFree on an attached zip
 // stream completes the compressed data and frees the inner stream with it.

@@ -79,8 +79,8 @@ constexpr auto DECODE_TABLE = [] {
         table.entries['a' + i] = static_cast<uint8_t>(i);
     }
     for (int32_t i = 0; i < 6; ++i) table.entries['2' + i] = static_cast<uint8_t>(26 + i);
-    table.entries['='] = PAD_BYTE;
-    table.entries[' '] = SPACE_BYTE;
+    table.entries[static_cast<uint8_t>('=')] = PAD_BYTE;
+    table.entries[static_cast<uint8_t>(' ')] = SPACE_BYTE;
     for (int32_t c = '\t'; c <= '\r'; ++c) table.entries[c] = SPACE_BYTE;  // \t \n \v \f \r
     return table;
 }();
