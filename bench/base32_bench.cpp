@@ -186,10 +186,11 @@ void BM_ToolDecode(benchmark::State& state) {
 }
 void BM_CoreutilsDecode(benchmark::State& state) { runProcess(state, "base32 -d " + processFiles().text); }
 
-BENCHMARK(BM_ToolEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CoreutilsEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ToolDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CoreutilsDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A process is timed by the clock on the wall: its work is not this one's CPU time.
+BENCHMARK(BM_ToolEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CoreutilsEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ToolDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CoreutilsDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 #endif
 

@@ -145,15 +145,6 @@ void groupBytes(const uint8_t* g, uint8_t* b) {
 // significant symbols (those before the first '='; 8 for a full group, fewer
 // when the input ended), or -1 with the error flag set for malformed text.
 int32_t readGroup(Base32Decoder* decoder, uint8_t* g) {
-    // The common case: 8 symbols in a row, already read.
-    if (!decoder->paddingSeen && decoder->end - decoder->next >= 8) {
-        uint8_t all = 0;
-        for (int32_t k = 0; k < 8; ++k) all |= (g[k] = DECODE_TABLE.entries[decoder->next[k]]);
-        if (all < 32) {
-            decoder->next += 8;
-            return 8;
-        }
-    }
     int32_t significant = decoder->paddingSeen ? 0 : -1;
     int32_t i = 0;
     while (i < 8) {
@@ -177,17 +168,70 @@ int32_t readGroup(Base32Decoder* decoder, uint8_t* g) {
     return significant >= 0 ? significant : i;
 }
 
-// Decodes until the first group with fewer than 8 significant symbols.
+// Gathers the next 8 symbols of the text already read, skipping white space,
+// into a 40-bit group. False, with nothing consumed, at '=', a malformed byte
+// or the end of what was read.
+bool gatherGroup(Base32Decoder* decoder, uint64_t* group) {
+    uint64_t value = 0;
+    int32_t symbols = 0;
+    const uint8_t* at = decoder->next;
+    while (symbols < 8 && at < decoder->end) {
+        uint8_t entry = DECODE_TABLE.entries[*at++];
+        if (entry < 32) {
+            value = (value << 5) | entry;
+            ++symbols;
+        } else if (entry != SPACE_BYTE) {
+            return false;
+        }
+    }
+    if (symbols < 8) return false;
+    decoder->next = at;
+    *group = value;
+    return true;
+}
+
+// The common case, decoded in a tight loop: groups of 8 symbols, with white
+// space between them at most, in the text already read. Returns where
+// anything else begins: '=', a bad byte, or a group cut by the end of what
+// was read, all left to readGroup.
+void decodePlainGroups(Base32Decoder* decoder) {
+    while (!decoder->error && !decoder->paddingSeen) {
+        uint64_t group = 0;
+        uint8_t classes = 0xFF;
+        if (decoder->end - decoder->next >= 8) {
+            classes = 0;
+            for (int32_t k = 0; k < 8; ++k) {
+                uint8_t entry = DECODE_TABLE.entries[decoder->next[k]];
+                classes |= entry;
+                group = (group << 5) | (entry & 31);
+            }
+        }
+        if (classes < 32)
+            decoder->next += 8;
+        else if (!gatherGroup(decoder, &group))
+            return;
+        if (decoder->ring == nullptr) continue;
+        if (decoder->outputCount + 5 > OUTPUT_BATCH_SIZE) flushOutput(decoder);
+        uint8_t* out = decoder->output + decoder->outputCount;
+        for (int32_t k = 0; k < 5; ++k) out[k] = static_cast<uint8_t>(group >> (32 - 8 * k));
+        decoder->outputCount += 5;
+    }
+}
+
+// Decodes until the first group with fewer than 8 significant symbols, or
+// until a byte cannot be appended.
 void decodeGroups(Base32Decoder* decoder) {
     uint8_t g[8];
     uint8_t b[5];
     int32_t n;
-    while ((n = readGroup(decoder, g)) == 8) {
+    for (;;) {
+        decodePlainGroups(decoder);
+        if (decoder->error || (n = readGroup(decoder, g)) != 8) break;
         if (decoder->ring == nullptr) continue;
         groupBytes(g, b);
         appendBytes(decoder, b, 5);
     }
-    if (n < 0 || decoder->ring == nullptr) return;
+    if (decoder->error || n < 0 || decoder->ring == nullptr) return;
     if (BYTES_OF_FINAL_GROUP[n] < 0) {
         decoder->error = true;
         return;

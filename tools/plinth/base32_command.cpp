@@ -114,23 +114,45 @@ int encodeStream(Stream* in, Stream* out, const Base32Arguments& arguments) {
     return status;
 }
 
+// The number of bytes below '!' (white space, or bytes that make the text
+// invalid anyway), eight at a time: in a word with the high bits forced on,
+// subtracting '!' from each byte borrows exactly where the byte was below it.
+size_t countLowBytes(const char* text, size_t length) {
+    constexpr uint64_t HIGH = 0x8080808080808080u;
+    constexpr uint64_t EXCLAMATION = 0x2121212121212121u;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        uint64_t low = (~((word | HIGH) - EXCLAMATION) & ~word & HIGH) >> 7;  // 1 in each such byte
+        count += static_cast<size_t>((low * 0x0101010101010101u) >> 56);      // their sum, in the top byte
+    }
+    for (; i < length; ++i) count += static_cast<unsigned char>(text[i]) < '!';
+    return count;
+}
+
 // The length of the longest prefix of `text` that holds only whole groups of
-// 8 symbols, white space between them included.
+// 8 symbols, white space between them included. (A byte below '!' that is not
+// white space makes the decoding fail wherever the cut falls.)
 size_t wholeGroups(const std::string& text) {
-    size_t symbols = 0;
-    size_t cut = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
-        if (++symbols % 8 == 0) cut = i + 1;
+    size_t extra = (text.size() - countLowBytes(text.data(), text.size())) % 8;
+    size_t cut = text.size();
+    while (extra > 0) {
+        if (static_cast<unsigned char>(text[--cut]) >= '!') --extra;
     }
     return cut;
 }
 
-// Decodes `text` and writes the bytes; 0 or the exit code of a failure.
-int decodeAndWrite(const std::string& text, RingBuffer* ring, Stream* out) {
+// Decodes the first `length` bytes of `text` and writes the bytes; 0 or the
+// exit code of a failure.
+int decodeAndWrite(std::string& text, size_t length, RingBuffer* ring, Stream* out) {
     ringClear(ring);
-    if (!base32Decode(text.c_str(), ring)) return fail("the input is not valid base32 text");
+    char saved = text[length];  // the terminator when length is the size
+    text[length] = '\0';
+    int32_t decoded = base32Decode(text.c_str(), ring);
+    text[length] = saved;
+    if (!decoded) return fail("the input is not valid base32 text");
     int32_t count = ringCount(ring);
     if (count == 0) return 0;
     const uint8_t* bytes = ringMakeContiguous(ring);
@@ -157,11 +179,11 @@ int decodeStream(Stream* in, Stream* out) {
         pending.append(block.data(), static_cast<size_t>(got));
         if (std::memchr(block.data(), '=', static_cast<size_t>(got)) != nullptr) break;
         size_t cut = wholeGroups(pending);
-        status = decodeAndWrite(pending.substr(0, cut), &ring, out);
+        status = decodeAndWrite(pending, cut, &ring, out);
         pending.erase(0, cut);
     }
     if (status == 0 && got < 0) status = fail("cannot read the input");
-    if (status == 0 && !pending.empty()) status = decodeAndWrite(pending, &ring, out);
+    if (status == 0 && !pending.empty()) status = decodeAndWrite(pending, pending.size(), &ring, out);
     ringRelease(&ring);
     return status;
 }
