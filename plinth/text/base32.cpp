@@ -59,7 +59,6 @@ int64_t encodeInto(const unsigned char* data, int32_t length, int32_t flags, cha
     return out - start;
 }
 
-
 // --- Decoding ---------------------------------------------------------------------
 
 // Classes of a text byte: the values 0-31 are symbols.
@@ -223,7 +222,7 @@ void decodePlainGroups(Base32Decoder* decoder) {
 void decodeGroups(Base32Decoder* decoder) {
     uint8_t g[8];
     uint8_t b[5];
-    int32_t n;
+    int32_t n = 0;
     for (;;) {
         decodePlainGroups(decoder);
         if (decoder->error || (n = readGroup(decoder, g)) != 8) break;
@@ -294,7 +293,6 @@ const char* base32EncodeAppend(const void* data, int32_t length, StringBuffer* b
     buffer->data[buffer->length] = '\0';
     return text(buffer);
 }
-
 
 int32_t base32Decode(const char* text, RingBuffer* ring) {
     if (text == nullptr || text[0] == '\0') return 1;

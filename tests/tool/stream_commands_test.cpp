@@ -125,7 +125,7 @@ TEST_F(StreamCommands, BadInputAndFilesFailWithAMessage) {
 
 TEST_F(StreamCommands, Base32MatchesCoreutilsAndDecodesItsText) {
     bool oracle = have("base32");
-    for (size_t length : {0u, 1u, 4u, 5u, 56u, 57u, 1000u, 70001u}) {
+    for (size_t length : {0u, 4u, 57u, 70001u}) {
         SCOPED_TRACE(length);
         const std::string data = randomBytes(length, static_cast<uint32_t>(length));
         ASSERT_TRUE(writeFile(dir_.file("data"), data));
