@@ -274,6 +274,29 @@ TEST(Base32Decode, FailureInTheMiddleOfALongTextRollsBack) {
     ringRelease(&ring);
 }
 
+TEST(Base32Decode, WhiteSpaceAnywhereInALongText) {
+    // Long enough that groups straddle the blocks the decoder reads at a time.
+    std::mt19937 random(12);
+    std::string data = randomBytes(random, 30000);
+    char* encoded = base32Encode(data.data(), static_cast<int32_t>(data.size()), BASE32_PAD);
+    std::string text;
+    for (const char* c = encoded; *c != '\0'; ++c) {
+        text += *c;
+        if (random() % 5 == 0) text += " \t\n\v\f\r"[random() % 6];
+    }
+    memFree(encoded);
+    RingBuffer ring;
+    ringInit(&ring);
+    EXPECT_EQ(1, base32Decode(text.c_str(), &ring));
+    EXPECT_EQ(data, ringContent(&ring));
+    ringClear(&ring);
+    Stream* stream = memInOpen(text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(1, base32DecodeStream(stream, static_cast<int32_t>(text.size()), &ring));
+    EXPECT_EQ(data, ringContent(&ring));
+    streamFree(stream);
+    ringRelease(&ring);
+}
+
 TEST(Base32Decode, ARingAtItsLimitFailsAndKeepsItsContent) {
     RingBuffer* ring = ringCreate();
     ASSERT_NE(nullptr, ring);
