@@ -69,6 +69,7 @@ void threadModuleStop() {
         --threadModuleCount;
         return;
     }
+    threadRegistryDetach();  // the slot that finds it is about to go
     platform::tlsFree(moduleSlot);
     moduleSlot = TLS_OUT_OF_INDEXES;
     if (registrySlot != TLS_OUT_OF_INDEXES) platform::tlsFree(registrySlot);

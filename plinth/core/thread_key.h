@@ -23,8 +23,8 @@ namespace plinth {
 // The first start reserves two OS slots and aborts through moduleFatal when
 // not even the first can be had.
 void threadModuleStart();
-// The last stop releases the slots. Detach the registries first: a registry
-// still attached when THREAD stops is left to leak.
+// The last stop tears down the calling thread's registry and releases the
+// slots. Other threads detach or end first: their registries would be lost.
 void threadModuleStop();
 // 1 while the count is above 0.
 int32_t threadModuleStarted();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plinth/core/diagnostics.h"
+#include "plinth/core/memory.h"
 #include "plinth/platform/platform.h"
 #include "tests/support/failing_allocator.h"
 
@@ -96,6 +97,23 @@ TEST(ThreadModule, RunsWithBareKeysOnlyWithoutTheRegistrySlot) {
     threadKeyFree(bare);
     threadKeyFree(withDestructor);
     threadModuleStop();
+}
+
+TEST(ThreadModule, LastStopTearsDownTheCallersRegistry) {
+    test::FailingAllocator allocator;
+    threadModuleStart();
+    ThreadKey* key = threadKeyCreate(countDestruction);
+    std::atomic<int32_t> destroyed{0};
+    ASSERT_EQ(1, threadRegistryAttach());
+    ASSERT_EQ(1, threadKeySet(key, &destroyed));
+    threadModuleStop();
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(1, key->references);
+    threadModuleStart();
+    EXPECT_EQ(nullptr, threadRegistry());
+    threadModuleStop();
+    memFree(key);  // its slot went with the module: only the record is left
+    EXPECT_EQ(0, allocator.liveBlocks());
 }
 
 TEST(ThreadModuleDeathTest, AbortsWhenNoSlotIsFree) {
