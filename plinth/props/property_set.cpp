@@ -311,6 +311,7 @@ int32_t propsSetInt64(PropertySet* set, const char* key, int64_t value) {
 
 int32_t propsLoad(PropertySet* set, Stream* stream) {
     propsClear(set);
+    if (stream == nullptr) return 0;
     char storage[128];
     StringBuffer line;
     initWithStorage(&line, storage, sizeof storage);

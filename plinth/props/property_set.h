@@ -73,7 +73,8 @@ int32_t propsSetInt64(PropertySet* set, const char* key, int64_t value);
 // Replaces the content with the text read from the stream. 1 when the whole
 // text was read; 0 at the first line that fails (no memory, a line that starts
 // with a separator, a key or value made only of escapes that yield nothing),
-// with the lines before it kept and the rest left unread.
+// with the lines before it kept and the rest left unread. A null stream, or
+// one whose lines end early (a read error, a 0 byte), also gives 0.
 int32_t propsLoad(PropertySet* set, Stream* stream);
 // propsLoad from a file opened with the mode "rt" through the type (the file
 // stream when null). 0 with an empty set when it cannot be opened.
