@@ -13,6 +13,7 @@ struct Command {
 
 // Each subcommand file defines one of these.
 extern const Command hashCommand;
+extern const Command propsCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.
