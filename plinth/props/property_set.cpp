@@ -191,7 +191,7 @@ bool writeEscaped(SaveState* state, const char* text) {
     if (!propertyTextNeedsEscape(text)) return writeCounted(state, text, static_cast<uint32_t>(std::strlen(text)));
     clear(&state->scratch);
     if (!appendEscapedPropertyText(&state->scratch, text)) return false;
-    return writeCounted(state, state->scratch.data, state->scratch.length);
+    return writeCounted(state, plinth::text(&state->scratch), state->scratch.length);
 }
 
 bool writePadding(SaveState* state, int32_t column) {
@@ -203,15 +203,19 @@ bool writePadding(SaveState* state, int32_t column) {
     return true;
 }
 
-// The comment text as it was read, except that trailing carriage returns are
-// left out: written before the line feed they would read back as part of the
-// line break, and the comment would change on every save.
+// "#", a space unless the comment starts with white space, and the comment
+// text as it was read, except that trailing carriage returns are left out:
+// written before the line feed they would read back as part of the line
+// break, and the comment would change on every save.
 bool writeComment(SaveState* state, const char* comment) {
-    size_t length = std::strlen(comment);
-    if (length == 0 || comment[length - 1] != '\r') return writeCounted(state, comment, static_cast<uint32_t>(length));
+    uint32_t length = static_cast<uint32_t>(std::strlen(comment));
     while (length > 0 && comment[length - 1] == '\r') --length;
-    if (!assignN(&state->scratch, comment, static_cast<uint32_t>(length))) return false;
-    return writeCounted(state, state->scratch.data, state->scratch.length);
+    char first = length > 0 ? comment[0] : '\0';
+    bool spaced = first == ' ' || (first >= '\t' && first <= '\r');
+    if (!writeCounted(state, spaced ? "#" : "# ", spaced ? 1 : 2)) return false;
+    if (comment[length] == '\0') return writeCounted(state, comment, length);
+    if (!assignN(&state->scratch, comment, length)) return false;
+    return writeCounted(state, plinth::text(&state->scratch), state->scratch.length);
 }
 
 int32_t saveEntry(QueueEntry* link, void* user) {
@@ -224,10 +228,7 @@ int32_t saveEntry(QueueEntry* link, void* user) {
             return 0;
     }
     if (property.column >= 0 && property.comment != nullptr) {
-        bool spaced = property.comment[0] == ' ' || (property.comment[0] >= '\t' && property.comment[0] <= '\r');
-        if (!writePadding(state, property.column) || !writeCounted(state, "#", 1)) return 0;
-        if (!spaced && !writeCounted(state, " ", 1)) return 0;
-        if (!writeComment(state, property.comment)) return 0;
+        if (!writePadding(state, property.column) || !writeComment(state, property.comment)) return 0;
     }
     return streamPutChar(state->stream, '\n') != 0 ? 1 : 0;
 }

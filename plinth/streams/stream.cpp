@@ -122,10 +122,10 @@ const char* streamReadLineBuffer(Stream* stream, StringBuffer* line) {
     if (line->capacity <= 1 && !reserve(line, 63)) return nullptr;
     for (;;) {
         uint32_t room = static_cast<uint32_t>(line->capacity) - line->length;
-        char* free = line->data + line->length;
-        if (!streamReadLine(stream, free, static_cast<int32_t>(room)))
+        char* rest = line->data + line->length;
+        if (!streamReadLine(stream, rest, static_cast<int32_t>(room)))
             return line->length > 0 ? line->data : nullptr;
-        line->length += static_cast<uint32_t>(std::strlen(free));
+        line->length += static_cast<uint32_t>(std::strlen(rest));
         if (line->length == 0) return text(line);
         if (line->data[line->length - 1] == '\n') break;
         if (line->length > INT32_MAX / 2 - 1) return nullptr;

@@ -264,9 +264,9 @@ TEST(PropertySet, SaveStopsWhenTheStreamRefuses) {
 
 TEST(PropertySet, CommentCarriageReturnsAreNotWritten) {
     Props props;
-    ASSERT_EQ(1, props.load("# x\r\r\na=1 #y\r\r\r\n"));
+    ASSERT_EQ(1, props.load("# x\r\r\na=1 #y\r\r\r\nb=2 #\r\r\n#\r\r\r\n"));
     std::string saved = props.save();
-    EXPECT_EQ("# x\na = 1 # y\n", saved);
+    EXPECT_EQ("# x\na = 1 # y\nb = 2 # \n# \n", saved);
     ASSERT_EQ(1, props.load(saved));
     EXPECT_EQ(saved, props.save());
 }
