@@ -50,6 +50,10 @@ void PropsLoad(benchmark::State& state) {
     PropertySet set;
     propsInit(&set);
     for (auto _ : state) {
+        // Emptying the set of the previous round is not part of a load.
+        state.PauseTiming();
+        propsClear(&set);
+        state.ResumeTiming();
         Stream* in = memInOpen(text.data(), static_cast<int32_t>(text.size()));
         if (!propsLoad(&set, in)) state.SkipWithError("load failed");
         streamFree(in);

@@ -25,10 +25,15 @@ PropertyEntry* findEntry(const PropertySet* set, const char* key) {
     return reinterpret_cast<PropertyEntry*>(hashGet(&set->table, reinterpret_cast<uintptr_t>(key)));
 }
 
+// An entry and the strings it was made with share one block: the key, then
+// the value, then the comment. A value replaced later has a block of its own.
+bool ownsValueBlock(const PropertyEntry* entry) {
+    const Property& property = entry->property;
+    return property.value != nullptr && property.value != property.key + std::strlen(property.key) + 1;
+}
+
 void freeEntry(PropertyEntry* entry) {
-    memFree(entry->property.key);
-    memFree(entry->property.value);
-    memFree(entry->property.comment);
+    if (entry->property.key != nullptr && ownsValueBlock(entry)) memFree(entry->property.value);
     memFree(entry);
 }
 
@@ -46,23 +51,40 @@ void deleteEntry(PropertySet* set, PropertyEntry* entry) {
     freeEntry(entry);
 }
 
-// A new entry at the end of the queue, with copies of the given strings;
-// null when any copy fails.
+// Copies `text` to `at` and returns the copy; `at` moves past its terminator.
+char* place(char** at, const char* text, size_t size) {
+    char* copy = *at;
+    std::memcpy(copy, text, size);
+    *at += size;
+    return copy;
+}
+
+// A new entry at the end of the queue holding copies of the given strings
+// (key and value both set, or both null); null when memory runs out.
 PropertyEntry* appendEntry(PropertySet* set, const char* key, const char* value, const char* comment,
                            int32_t column) {
-    auto* entry = static_cast<PropertyEntry*>(memAlloc(sizeof(PropertyEntry)));
+    size_t keySize = key != nullptr ? std::strlen(key) + 1 : 0;
+    size_t valueSize = value != nullptr ? std::strlen(value) + 1 : 0;
+    size_t commentSize = comment != nullptr ? std::strlen(comment) + 1 : 0;
+    size_t total = sizeof(PropertyEntry) + keySize + valueSize + commentSize;
+    if (total > INT32_MAX) return nullptr;
+    auto* entry = static_cast<PropertyEntry*>(memAlloc(static_cast<int32_t>(total)));
     if (entry == nullptr) return nullptr;
     std::memset(entry, 0, sizeof *entry);
-    entry->property.column = column;
-    bool copied = (key == nullptr || (entry->property.key = duplicateString(key)) != nullptr) &&
-                  (value == nullptr || (entry->property.value = duplicateString(value)) != nullptr) &&
-                  (comment == nullptr || (entry->property.comment = duplicateString(comment)) != nullptr);
-    if (!copied || (key != nullptr && !hashPut(&set->table, reinterpret_cast<uintptr_t>(entry->property.key),
-                                               reinterpret_cast<uintptr_t>(entry)))) {
-        freeEntry(entry);
+    char* at = reinterpret_cast<char*>(entry + 1);
+    Property& property = entry->property;
+    if (key != nullptr) {
+        property.key = place(&at, key, keySize);
+        property.value = place(&at, value, valueSize);
+    }
+    if (comment != nullptr) property.comment = place(&at, comment, commentSize);
+    property.column = column;
+    if (key != nullptr && !hashPut(&set->table, reinterpret_cast<uintptr_t>(property.key),
+                                   reinterpret_cast<uintptr_t>(entry))) {
+        memFree(entry);
         return nullptr;
     }
-    entry->property.ordinal = set->entries.count;
+    property.ordinal = set->entries.count;
     queueAppend(&set->entries, &entry->link);
     return entry;
 }
@@ -172,65 +194,49 @@ int32_t loadLine(PropertySet* set, char* line) {
 
 // --- Saving ---------------------------------------------------------------
 
-constexpr char SPACES[] = "                                ";  // 32
-
+// Each line is put together in one buffer and handed to the stream in one
+// write, which keeps the cost per line to a single call into the stream.
 struct SaveState {
     Stream* stream;
-    StringBuffer scratch;  // escaped keys and values, reused line after line
-    int32_t count;         // bytes written on the current line
+    StringBuffer line;  // reused line after line
 };
 
-// A write counts when the stream took some of it (1 or 2), fails when it took none.
-bool writeCounted(SaveState* state, const char* text, uint32_t length) {
-    if (!streamWriteString(state->stream, text)) return false;
-    state->count += static_cast<int32_t>(length);
-    return true;
-}
+bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-bool writeEscaped(SaveState* state, const char* text) {
-    if (!propertyTextNeedsEscape(text)) return writeCounted(state, text, static_cast<uint32_t>(std::strlen(text)));
-    clear(&state->scratch);
-    if (!appendEscapedPropertyText(&state->scratch, text)) return false;
-    return writeCounted(state, plinth::text(&state->scratch), state->scratch.length);
-}
-
-bool writePadding(SaveState* state, int32_t column) {
-    while (state->count < column) {
-        int32_t gap = column - state->count;
-        uint32_t chunk = gap < static_cast<int32_t>(sizeof SPACES) - 1 ? static_cast<uint32_t>(gap) : sizeof SPACES - 1;
-        if (!writeCounted(state, SPACES + (sizeof SPACES - 1 - chunk), chunk)) return false;
+// Spaces up to the column, "#", a space unless the comment starts with white
+// space, and the comment text as it was read, except that trailing carriage
+// returns are left out: written before the line feed they would read back as
+// part of the line break, and the comment would change on every save.
+bool appendComment(StringBuffer* line, const char* comment, int32_t column) {
+    static const char SPACES[] = "                                ";  // 32
+    while (static_cast<int64_t>(line->length) < column) {
+        int64_t gap = column - static_cast<int64_t>(line->length);
+        uint32_t chunk = gap < 32 ? static_cast<uint32_t>(gap) : 32;
+        if (!appendN(line, SPACES, chunk)) return false;
     }
-    return true;
-}
-
-// "#", a space unless the comment starts with white space, and the comment
-// text as it was read, except that trailing carriage returns are left out:
-// written before the line feed they would read back as part of the line
-// break, and the comment would change on every save.
-bool writeComment(SaveState* state, const char* comment) {
     uint32_t length = static_cast<uint32_t>(std::strlen(comment));
     while (length > 0 && comment[length - 1] == '\r') --length;
-    char first = length > 0 ? comment[0] : '\0';
-    bool spaced = first == ' ' || (first >= '\t' && first <= '\r');
-    if (!writeCounted(state, spaced ? "#" : "# ", spaced ? 1 : 2)) return false;
-    if (comment[length] == '\0') return writeCounted(state, comment, length);
-    if (!assignN(&state->scratch, comment, length)) return false;
-    return writeCounted(state, plinth::text(&state->scratch), state->scratch.length);
+    if (!append(line, length > 0 && isWhiteSpace(comment[0]) ? "#" : "# ")) return false;
+    return appendN(line, comment, length) != 0;
 }
 
+// Writes one entry as its line; 0 when the stream does not take all of it.
 int32_t saveEntry(QueueEntry* link, void* user) {
     auto* state = static_cast<SaveState*>(user);
     const Property& property = entryOf(link)->property;
-    state->count = 0;
+    StringBuffer* line = &state->line;
+    clear(line);
     if (property.key != nullptr) {
-        if (!writeEscaped(state, property.key) || !writeCounted(state, " = ", 3)) return 0;
-        if (property.value != nullptr && (!writeEscaped(state, property.value) || !writeCounted(state, " ", 1)))
+        if (!appendEscapedPropertyText(line, property.key) || !append(line, " = ")) return 0;
+        if (property.value != nullptr && (!appendEscapedPropertyText(line, property.value) || !appendChar(line, ' ')))
             return 0;
     }
-    if (property.column >= 0 && property.comment != nullptr) {
-        if (!writePadding(state, property.column) || !writeComment(state, property.comment)) return 0;
-    }
-    return streamPutChar(state->stream, '\n') != 0 ? 1 : 0;
+    if (property.column >= 0 && property.comment != nullptr &&
+        !appendComment(line, property.comment, property.column))
+        return 0;
+    if (!appendChar(line, '\n')) return 0;
+    auto length = static_cast<int32_t>(line->length);
+    return streamWrite(state->stream, line->data, length) == length ? 1 : 0;
 }
 
 }  // namespace
@@ -248,13 +254,11 @@ void propsDestroy(PropertySet* set) {
     hashDestroy(&set->table);
 }
 
+// The table lets go of every key at once (it disposes of nothing itself),
+// which spares a lookup per entry; then the entries are freed in order.
 void propsClear(PropertySet* set) {
-    while (QueueEntry* link = queueRemoveFirst(&set->entries)) {
-        PropertyEntry* entry = entryOf(link);
-        if (entry->property.key != nullptr)
-            hashRemove(&set->table, reinterpret_cast<uintptr_t>(entry->property.key));
-        freeEntry(entry);
-    }
+    hashClear(&set->table);
+    while (QueueEntry* link = queueRemoveFirst(&set->entries)) freeEntry(entryOf(link));
 }
 
 // --- Properties -----------------------------------------------------------
@@ -279,7 +283,7 @@ PropertyEntry* propsPut(PropertySet* set, const char* key, const char* value, co
     if (std::strcmp(entry->property.value, value) == 0) return entry;
     char* copy = duplicateString(value);
     if (copy == nullptr) return nullptr;
-    memFree(entry->property.value);
+    if (ownsValueBlock(entry)) memFree(entry->property.value);
     entry->property.value = copy;
     return entry;
 }
@@ -347,12 +351,12 @@ int32_t propsLoadFile(PropertySet* set, const char* path, const StreamType* type
 }
 
 int32_t propsSave(PropertySet* set, Stream* stream) {
+    char storage[256];
     SaveState state;
     state.stream = stream;
-    state.count = 0;
-    init(&state.scratch);
+    initWithStorage(&state.line, storage, sizeof storage);
     int32_t result = queueForEach(&set->entries, saveEntry, &state);
-    release(&state.scratch);
+    release(&state.line);
     return result;
 }
 

@@ -27,7 +27,8 @@ struct Property {
     int32_t column;
 };
 
-// One line of the text: a property, a comment line or a blank line.
+// One line of the text: a property, a comment line or a blank line. The
+// strings it is made with live in the entry's own block, behind the record.
 struct PropertyEntry {
     QueueEntry link;  // must be first: the set's queue holds entries by it
     Property property;

@@ -19,7 +19,33 @@ constexpr int32_t LOWEST_PLAIN_BYTE = 20;
 // C-locale white space; no byte from 0x80 up is.
 bool isSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-bool isOneOf(char ch, const char* set) { return ch != '\0' && std::strchr(set, ch) != nullptr; }
+bool isSeparator(char ch) { return ch == SEPARATORS[0] || ch == SEPARATORS[1]; }
+bool isCommentCharacter(char ch) { return ch == COMMENT_CHARACTERS[0] || ch == COMMENT_CHARACTERS[1]; }
+
+// How each byte is written: 0 as it is, 'u' as a \u escape, otherwise the
+// letter that follows the backslash.
+constexpr auto ESCAPE_OF = [] {
+    struct Table {
+        char letter[256];
+    } table{};
+    for (int byte = 0; byte < 256; ++byte)
+        if (static_cast<signed char>(byte) < LOWEST_PLAIN_BYTE) table.letter[byte] = 'u';
+    for (int i = 0; ESCAPED_CHARACTERS[i] != '\0'; ++i)
+        table.letter[static_cast<unsigned char>(ESCAPED_CHARACTERS[i])] = ESCAPE_LETTERS[i];
+    return table;
+}();
+
+char escapeOf(char ch) { return ESCAPE_OF.letter[static_cast<unsigned char>(ch)]; }
+
+// The byte each escape letter stands for, 0 for the other letters.
+constexpr auto BYTE_OF_LETTER = [] {
+    struct Table {
+        char byte[256];
+    } table{};
+    for (int i = 0; ESCAPE_LETTERS[i] != '\0'; ++i)
+        table.byte[static_cast<unsigned char>(ESCAPE_LETTERS[i])] = ESCAPED_CHARACTERS[i];
+    return table;
+}();
 
 int32_t hexValue(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -33,14 +59,15 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
-// Walks from `p` to the first byte of `stops` that no backslash escapes; an
+// Walks from `p` to the first byte that is a stop and that no backslash escapes; an
 // escape pairs a backslash with the byte after it. Without such a byte the
 // walk ends at `end`, or one beyond it when the text ends in a lone backslash.
-char* walkUnescaped(char* p, char* end, const char* stops) {
+template <typename Stop>
+char* walkUnescaped(char* p, char* end, Stop isStop) {
     while (p < end) {
         if (*p == '\\') {
             p += 2;
-        } else if (isOneOf(*p, stops)) {
+        } else if (isStop(*p)) {
             return p;
         } else {
             ++p;
@@ -72,7 +99,7 @@ int32_t parseValue(char* line, char* afterSeparator, char* end, PropertyLine* pa
     char* start = const_cast<char*>(skipSpace(afterSeparator));
     parsed->value = start;
     if (start == end) return 1;  // "key =": the empty value, no comment
-    char* stop = walkUnescaped(start, end, COMMENT_CHARACTERS);
+    char* stop = walkUnescaped(start, end, isCommentCharacter);
     parsed->column = static_cast<int32_t>(stop - line);
     char* valueEnd = stop;
     if (stop < end) {
@@ -106,8 +133,8 @@ int32_t unescapePropertyText(char* text, char* end) {
                 if (digit >= 0) number = number * 16 + digit;
             }
             *out++ = static_cast<char>(number & 0xFF);
-        } else if (isOneOf(letter, ESCAPE_LETTERS)) {
-            *out++ = ESCAPED_CHARACTERS[std::strchr(ESCAPE_LETTERS, letter) - ESCAPE_LETTERS];
+        } else if (char byte = BYTE_OF_LETTER.byte[static_cast<unsigned char>(letter)]; byte != '\0') {
+            *out++ = byte;
         }
         // Any other letter yields nothing: the escape vanishes with it.
     }
@@ -120,7 +147,7 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     char* end = line + std::strlen(line);
     char* start = const_cast<char*>(skipSpace(line));
     if (start == end) return 1;
-    if (isOneOf(*start, COMMENT_CHARACTERS)) {
+    if (isCommentCharacter(*start)) {
         parsed->kind = PropertyLineKind::comment;
         parsed->comment = start + 1;
         parsed->column = static_cast<int32_t>(start - line);
@@ -128,7 +155,7 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     }
     parsed->kind = PropertyLineKind::property;
     parsed->column = -1;
-    char* separator = walkUnescaped(start, end, SEPARATORS);
+    char* separator = walkUnescaped(start, end, isSeparator);
     if (separator == start) return 0;
     bool hasSeparator = separator < end;
     char* keyEnd = hasSeparator ? separator : end;
@@ -141,33 +168,31 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     return parseValue(line, separator + 1, end, parsed);
 }
 
-bool propertyTextNeedsEscape(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p)
-        if (isOneOf(*p, ESCAPED_CHARACTERS) || static_cast<signed char>(*p) < LOWEST_PLAIN_BYTE)
-            return true;
-    return false;
-}
-
+// Room for the worst case, six bytes per byte, is reserved once; the bytes
+// are then stored directly.
 int32_t appendEscapedPropertyText(StringBuffer* out, const char* text) {
+    size_t length = std::strlen(text);
+    uint64_t worst = out->length + 6 * static_cast<uint64_t>(length);
+    if (worst >= INT32_MAX || !reserve(out, static_cast<int32_t>(worst))) return 0;
+    char* at = out->data + out->length;
     for (const char* p = text; *p != '\0'; ++p) {
-        char escape[7] = {'\\'};
-        uint32_t count;
-        int32_t signedByte = static_cast<signed char>(*p);
-        if (isOneOf(*p, ESCAPED_CHARACTERS)) {
-            escape[1] = ESCAPE_LETTERS[std::strchr(ESCAPED_CHARACTERS, *p) - ESCAPED_CHARACTERS];
-            count = 2;
-        } else if (signedByte < LOWEST_PLAIN_BYTE) {
-            // The signed byte extended to 16 bits: 0x01 gives 0001, 0xE9 gives FFE9.
-            auto wide = static_cast<uint16_t>(static_cast<int16_t>(signedByte));
-            escape[1] = 'u';
-            for (int32_t i = 0; i < 4; ++i) escape[2 + i] = HEX_DIGITS[(wide >> (12 - 4 * i)) & 0xF];
-            count = 6;
-        } else {
-            escape[0] = *p;
-            count = 1;
+        char letter = escapeOf(*p);
+        if (letter == '\0') {
+            *at++ = *p;
+            continue;
         }
-        if (!appendN(out, escape, count)) return 0;
+        *at++ = '\\';
+        if (letter != 'u') {
+            *at++ = letter;
+            continue;
+        }
+        // The signed byte extended to 16 bits: 0x01 gives 0001, 0xE9 gives FFE9.
+        auto wide = static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(*p)));
+        *at++ = 'u';
+        for (int32_t shift = 12; shift >= 0; shift -= 4) *at++ = HEX_DIGITS[(wide >> shift) & 0xF];
     }
+    *at = '\0';
+    out->length = static_cast<uint32_t>(at - out->data);
     return 1;
 }
 

@@ -33,8 +33,6 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed);
 // number of bytes the escapes yielded (a "\u0000" yields a 0 byte).
 int32_t unescapePropertyText(char* text, char* end);
 
-// Whether a key or value must be escaped to be written.
-bool propertyTextNeedsEscape(const char* text);
 // Appends the escaped form of a key or value; 1, or 0 when memory runs out.
 int32_t appendEscapedPropertyText(StringBuffer* out, const char* text);
 

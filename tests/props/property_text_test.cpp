@@ -52,13 +52,10 @@ TEST(PropertyText, UnescapesLettersHexAndUnknownEscapes) {
 }
 
 TEST(PropertyText, EscapesSpecialAndLowBytes) {
-    EXPECT_FALSE(propertyTextNeedsEscape("plain-text_42"));
-    EXPECT_TRUE(propertyTextNeedsEscape("a b"));
-    EXPECT_TRUE(propertyTextNeedsEscape("\xE9"));
+    EXPECT_EQ("plain-text_42", escaped("plain-text_42"));
     EXPECT_EQ(R"(\ \=\:\#\!\\\t\r\n\f)", escaped(" =:#!\\\t\r\n\f"));
     EXPECT_EQ(R"(\u0001\u0013)", escaped("\x01\x13"));
     EXPECT_EQ("\x14\x1F\x7F", escaped("\x14\x1F\x7F"));  // 20 and up, taken as signed, stay
-    EXPECT_FALSE(propertyTextNeedsEscape("\x14\x1F\x7F"));
     EXPECT_EQ(R"(\uFF80\uFFE9\uFFFF)", escaped("\x80\xE9\xFF"));
 }
 
