@@ -13,6 +13,7 @@ struct Command {
 
 // Each subcommand file defines one of these.
 extern const Command hashCommand;
+extern const Command propsCommand;
 extern const Command zipCommand;
 extern const Command unzipCommand;
 extern const Command base32Command;

@@ -12,6 +12,7 @@ namespace {
 
 const Command* const COMMANDS[] = {
     &hashCommand,
+    &propsCommand,
     &zipCommand,
     &unzipCommand,
     &base32Command,
