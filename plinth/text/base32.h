@@ -37,8 +37,9 @@ const char* base32EncodeAppend(const void* data, int32_t length, StringBuffer* b
 int32_t base32Decode(const char* text, RingBuffer* ring);
 
 // The same over a stream. `lengthHint` (the expected number of text bytes, 0
-// or less when unknown) sizes the ring buffer ahead. The stream is read no
-// further than the end of the last group decoded.
+// or less when unknown) sizes the ring buffer ahead; when that reservation
+// fails, nothing is read. The stream is read no further than the end of the
+// last group decoded (on malformed text, no further than the failing group).
 int32_t base32DecodeStream(Stream* stream, int32_t lengthHint, RingBuffer* ring);
 
 }  // namespace plinth
