@@ -122,16 +122,14 @@ int zipNextInputByte(ZipStream* zip) {
     return *z->next_in++;
 }
 
+// Skips `count` bytes of input, stopping early when no byte comes.
 void zipSkipInput(ZipStream* zip, int32_t count) {
-    for (int32_t i = 0; i < count && zipNextInputByte(zip) >= 0; ++i) {
-    }
+    while (count-- > 0 && zipNextInputByte(zip) >= 0) continue;
 }
 
 // Skips a zero-terminated field, terminator included.
 void zipSkipZeroTerminated(ZipStream* zip) {
-    int byte;
-    while ((byte = zipNextInputByte(zip)) > 0) {
-    }
+    while (zipNextInputByte(zip) > 0) continue;
 }
 
 // Consumes a gzip member header from the input; 0 when it is missing or
