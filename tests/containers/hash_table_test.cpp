@@ -33,10 +33,18 @@ std::multiset<uintptr_t> keysOf(HashTable* table) {
     return keys;
 }
 
+// Each test starts "HASH" itself, before any allocator of its own is in
+// place, and stops it again: the module's key is no block of the test's.
 class HashTableTest : public testing::Test {
 protected:
-    void SetUp() override { disposed.clear(); }
-    void TearDown() override { hashDestroy(&table); }
+    void SetUp() override {
+        disposed.clear();
+        hashModuleStart();
+    }
+    void TearDown() override {
+        hashDestroy(&table);
+        hashModuleStop();
+    }
 
     // Keys 1..n with values 1000 + key.
     void fill(int32_t n) {
@@ -406,13 +414,11 @@ class HashNodeCacheTest : public HashTableTest {
 protected:
     void SetUp() override {
         HashTableTest::SetUp();
-        hashModuleStart();
         ASSERT_EQ(1, threadRegistryAttach());
     }
     void TearDown() override {
-        HashTableTest::TearDown();
         threadRegistryDetach();
-        hashModuleStop();
+        HashTableTest::TearDown();
         EXPECT_EQ(0, allocator.liveBlocks());
     }
     test::FailingAllocator allocator;
