@@ -1,6 +1,7 @@
 #include "plinth/containers/hash_table.h"
 
 #include <cstddef>
+#include <type_traits>
 
 #include "plinth/containers/hash_bucket.h"
 #include "plinth/core/diagnostics.h"
@@ -105,8 +106,48 @@ HashNode** allocateBuckets(int32_t sizeIndex) {
     return buckets;
 }
 
-HashNode** bucketFor(const HashTable* table, uintptr_t key) {
-    return &table->buckets[bucketOf(table->hashFunction(key), table->sizeIndex)];
+// How a table hashes and compares keys: through its callbacks, or, for the
+// default identity pair, compiled in so that the hot loops need no call.
+struct CallbackKeys {
+    const HashTable* table;
+    int32_t hash(uintptr_t key) const { return table->hashFunction(key); }
+    bool equal(uintptr_t wanted, uintptr_t stored) const { return table->compareFunction(wanted, stored) != 0; }
+};
+
+// Exactly pointerHash and pointerEquals.
+struct IdentityKeys {
+    static int32_t hash(uintptr_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
+    static bool equal(uintptr_t wanted, uintptr_t stored) { return wanted == stored; }
+};
+
+// Runs `body` with the table's key handling.
+template <typename Body>
+decltype(auto) withKeys(const HashTable* table, Body body) {
+    if (table->hashFunction == pointerHash && table->compareFunction == pointerEquals) {
+        return body(IdentityKeys{});
+    }
+    return body(CallbackKeys{table});
+}
+
+template <typename Keys>
+HashNode** bucketFor(const HashTable* table, const Keys& keys, uintptr_t key) {
+    return &table->buckets[bucketOf(keys.hash(key), table->sizeIndex)];
+}
+
+// A rebuild walks the old buckets in order but touches each node, and through
+// a hash callback each key, at a random place: fetching the head nodes some
+// buckets ahead, and the keys behind them, lets those misses overlap.
+constexpr int32_t NODE_PREFETCH_DISTANCE = 16;
+constexpr int32_t KEY_PREFETCH_DISTANCE = 8;
+
+template <typename Keys>
+void prefetchAhead(const Keys&, HashNode* const* buckets, int32_t bucket, int32_t size) {
+    if (bucket + NODE_PREFETCH_DISTANCE < size) __builtin_prefetch(buckets[bucket + NODE_PREFETCH_DISTANCE]);
+    if (std::is_same_v<Keys, IdentityKeys> || bucket + KEY_PREFETCH_DISTANCE >= size) return;
+    // A key need not be an address; prefetching never faults.
+    if (const HashNode* node = buckets[bucket + KEY_PREFETCH_DISTANCE]) {
+        __builtin_prefetch(reinterpret_cast<const void*>(node->key));
+    }
 }
 
 // --- Iterators -------------------------------------------------------------------
@@ -287,14 +328,19 @@ void hashClear(HashTable* table) {
 }
 
 int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
-    HashNode** head = bucketFor(table, key);
-    for (HashNode* node = *head; node != nullptr; node = node->next) {
-        if (table->compareFunction(key, node->key) != 0) {
-            if (node->value != value) table->freeFunction(node->key, node->value);
-            node->key = key;
-            node->value = value;
-            return 1;
+    HashNode** head = nullptr;
+    HashNode* found = withKeys(table, [&](const auto& keys) -> HashNode* {
+        head = bucketFor(table, keys, key);
+        for (HashNode* node = *head; node != nullptr; node = node->next) {
+            if (keys.equal(key, node->key)) return node;
         }
+        return nullptr;
+    });
+    if (found != nullptr) {
+        if (found->value != value) table->freeFunction(found->key, found->value);
+        found->key = key;
+        found->value = value;
+        return 1;
     }
     HashNode* node = takeNode();
     if (node == nullptr) return 0;
@@ -306,25 +352,28 @@ int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
 
 uintptr_t hashGet(const HashTable* table, uintptr_t key) {
     if (table->count <= 0) return table->defaultValue;
-    for (HashNode* node = *bucketFor(table, key); node != nullptr; node = node->next) {
-        if (table->compareFunction(key, node->key) != 0) return node->value;
-    }
-    return table->defaultValue;
+    return withKeys(table, [&](const auto& keys) {
+        for (HashNode* node = *bucketFor(table, keys, key); node != nullptr; node = node->next) {
+            if (keys.equal(key, node->key)) return node->value;
+        }
+        return table->defaultValue;
+    });
 }
 
 int32_t hashRemove(HashTable* table, uintptr_t key) {
     if (table->count <= 0) return 0;
-    for (HashNode** link = bucketFor(table, key); *link != nullptr; link = &(*link)->next) {
-        HashNode* node = *link;
-        if (table->compareFunction(key, node->key) != 0) {
-            table->freeFunction(node->key, node->value);
-            *link = node->next;
-            --table->count;
-            releaseNode(node);
-            return 1;
-        }
-    }
-    return 0;
+    HashNode** link = withKeys(table, [&](const auto& keys) {
+        HashNode** at = bucketFor(table, keys, key);
+        while (*at != nullptr && !keys.equal(key, (*at)->key)) at = &(*at)->next;
+        return at;
+    });
+    HashNode* node = *link;
+    if (node == nullptr) return 0;
+    table->freeFunction(node->key, node->value);
+    *link = node->next;
+    --table->count;
+    releaseNode(node);
+    return 1;
 }
 
 void hashResize(HashTable* table, int32_t sizeHint) {
@@ -338,15 +387,18 @@ void hashResize(HashTable* table, int32_t sizeHint) {
     int32_t oldSize = hashBucketCount(table);
     table->sizeIndex = newIndex;
     table->buckets = buckets;
-    for (int32_t bucket = 0; bucket < oldSize; ++bucket) {
-        for (HashNode* node = oldBuckets[bucket]; node != nullptr;) {
-            HashNode* following = node->next;
-            HashNode** head = bucketFor(table, node->key);
-            node->next = *head;
-            *head = node;
-            node = following;
+    withKeys(table, [&](const auto& keys) {
+        for (int32_t bucket = 0; bucket < oldSize; ++bucket) {
+            prefetchAhead(keys, oldBuckets, bucket, oldSize);
+            for (HashNode* node = oldBuckets[bucket]; node != nullptr;) {
+                HashNode* following = node->next;
+                HashNode** head = bucketFor(table, keys, node->key);
+                node->next = *head;
+                *head = node;
+                node = following;
+            }
         }
-    }
+    });
     memFree(oldBuckets);
 }
 

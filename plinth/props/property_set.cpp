@@ -6,7 +6,6 @@
 
 #include "plinth/core/memory.h"
 #include "plinth/props/property_text.h"
-#include "plinth/streams/file_stream.h"
 #include "plinth/text/number_parse.h"
 #include "plinth/text/string_buffer.h"
 

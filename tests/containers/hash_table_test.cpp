@@ -33,10 +33,18 @@ std::multiset<uintptr_t> keysOf(HashTable* table) {
     return keys;
 }
 
+// Each test starts "HASH" itself, before any allocator of its own is in
+// place, and stops it again: the module's key is no block of the test's.
 class HashTableTest : public testing::Test {
 protected:
-    void SetUp() override { disposed.clear(); }
-    void TearDown() override { hashDestroy(&table); }
+    void SetUp() override {
+        disposed.clear();
+        hashModuleStart();
+    }
+    void TearDown() override {
+        hashDestroy(&table);
+        hashModuleStop();
+    }
 
     // Keys 1..n with values 1000 + key.
     void fill(int32_t n) {
@@ -176,6 +184,33 @@ TEST_F(HashTableTest, NegativeHashesFallWithinTheBuckets) {
         EXPECT_EQ(39, table.count);
         hashDestroy(&table);
     }
+}
+
+int32_t pointerHashCalled(uintptr_t key) { return pointerHash(key); }
+int32_t pointerEqualsCalled(uintptr_t a, uintptr_t b) { return pointerEquals(a, b); }
+
+// The default callbacks are compiled into the table's loops; through other
+// function pointers the same hash must give the same buckets and walk order.
+TEST_F(HashTableTest, DefaultCallbacksBehaveAsCalledOnes) {
+    HashTable called;
+    ASSERT_EQ(1, hashInit(&table, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(1, hashInit(&called, 0, pointerEqualsCalled, pointerHashCalled, nullptr));
+    std::mt19937_64 random(3);
+    std::vector<uintptr_t> keys = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x1234567880000000};
+    for (int i = 0; i < 300; ++i) keys.push_back(static_cast<uintptr_t>(random()));
+    for (uintptr_t key : keys) {
+        ASSERT_EQ(1, hashPut(&table, key, key));
+        ASSERT_EQ(1, hashPut(&called, key, key));
+    }
+    std::vector<uintptr_t> order, calledOrder;
+    for (auto [source, out] : {std::pair{&table, &order}, std::pair{&called, &calledOrder}}) {
+        Iterator* it = hashKeys(source);
+        while (iteratorHasNext(it)) out->push_back(iteratorNext(it));
+        iteratorFree(it);
+    }
+    EXPECT_EQ(order, calledOrder);
+    for (uintptr_t key : keys) EXPECT_EQ(key, hashGet(&called, key));
+    hashDestroy(&called);
 }
 
 TEST(HashBucket, ReciprocalRemainderEqualsDivision) {
@@ -379,13 +414,11 @@ class HashNodeCacheTest : public HashTableTest {
 protected:
     void SetUp() override {
         HashTableTest::SetUp();
-        hashModuleStart();
         ASSERT_EQ(1, threadRegistryAttach());
     }
     void TearDown() override {
-        HashTableTest::TearDown();
         threadRegistryDetach();
-        hashModuleStop();
+        HashTableTest::TearDown();
         EXPECT_EQ(0, allocator.liveBlocks());
     }
     test::FailingAllocator allocator;

@@ -81,7 +81,8 @@ int32_t readLineByteByByte(Stream* stream, char* buffer, int32_t size) {
 // reading byte by byte: the same lines, the same 0 byte left pushed back, the
 // same end.
 TEST(MemoryStream, LinesComeOutAsIfReadByteByByte) {
-    const std::string input = std::string("one\ntwo\r\n\nlong line here\nz\0after\nend", 41);
+    const char bytes[] = "one\ntwo\r\n\nlong line here\nz\0after\nend";
+    const std::string input(bytes, sizeof bytes - 1);
     for (int32_t size : {1, 2, 3, 5, 8, 64}) {
         SCOPED_TRACE(size);
         Stream* fast = memInOpen(input.data(), static_cast<int32_t>(input.size()));
