@@ -6,4 +6,30 @@
 
 namespace plinth::platform {
 
+// --- Thread-local slots ----------------------------------------------------
+// A slot holds one pointer per thread, null until that thread stores one.
+// Slots are numbered; TLS_OUT_OF_INDEXES (all bits set) is never a slot.
+
+inline constexpr uint32_t TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
+
+// A new slot, or TLS_OUT_OF_INDEXES when none is free.
+uint32_t tlsAlloc();
+// A new slot whose value, when not null as a thread ends, is handed to
+// `cleanup` on that thread (the slot then reads null). Only threads that end
+// are cleaned up: neither freeing the slot nor the process exit calls it.
+uint32_t tlsAllocWithCleanup(void (*cleanup)(void* value));
+// 0 for a slot that is not allocated.
+int32_t tlsFree(uint32_t slot);
+// The calling thread's value; null when it stored none or the slot is invalid.
+void* tlsGetValue(uint32_t slot);
+// 0 when the slot is invalid or the system refuses.
+int32_t tlsSetValue(uint32_t slot, void* value);
+
+// --- Standard error ----------------------------------------------------------
+
+// Whether the process has a standard error to write to.
+bool standardErrorExists();
+// Set-up: closes standard error, so that the process has none from now on.
+void closeStandardError();
+
 }  // namespace plinth::platform

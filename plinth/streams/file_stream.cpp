@@ -31,12 +31,15 @@ Stream* fileOpen(const char* path, const char* mode) {
     return &record->stream;
 }
 
-// A file lost by an earlier failed reopen cannot be reopened: freopen needs
-// an open FILE to work on.
+// Closes the file, then opens the new path, as freopen does, but through
+// fclose and fopen: a FILE that freopen fails on stays allocated with no way
+// to release it. A failed reopen therefore loses the file, and a stream whose
+// file is lost cannot be reopened.
 int32_t fileReopen(Stream* stream, const char* path, const char* mode) {
     FILE* file = fileOf(stream);
     if (file == nullptr || path == nullptr || mode == nullptr) return 0;
-    file = std::freopen(path, mode, file);
+    std::fclose(file);
+    file = std::fopen(path, mode);
     reinterpret_cast<FileStream*>(stream)->file = file;
     return file != nullptr ? 1 : 0;
 }

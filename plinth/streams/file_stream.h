@@ -16,7 +16,7 @@ struct FileStream {
     FILE* file;
 };
 
-// open (fopen), reopen (freopen), read, write, flush, eof, detach (forgets
+// open (fopen), reopen (closes the file, then opens the new path), read, write, flush, eof, detach (forgets
 // the file), close and free. The C library's error indicator is never
 // cleared: after a failed read or write every later one returns -1.
 extern const StreamType fileStreamType;

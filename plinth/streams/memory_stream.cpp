@@ -119,6 +119,36 @@ uint8_t* memStreamData(Stream* stream) {
     return ringMakeContiguous(memory->buffer);
 }
 
+int32_t memStreamTakeLine(Stream* stream, char* buffer, int32_t room) {
+    MemoryStream* memory = memoryOf(stream);
+    if (memory == nullptr || !has(memory, MEMORY_INPUT) || has(memory, MEMORY_ENDED)) return 0;
+    RingBuffer* ring = memory->buffer;
+    int32_t stored = 0;
+    while (stored < room) {
+        if (ringCount(ring) == 0) {
+            memory->memoryFlags |= MEMORY_ENDED;  // the read that finds nothing
+            break;
+        }
+        const uint8_t* run = ring->data + ring->readPos;
+        int32_t runLength = ring->writePos > ring->readPos ? ring->writePos - ring->readPos
+                                                           : ring->size - ring->readPos;
+        auto length = static_cast<size_t>(runLength < room - stored ? runLength : room - stored);
+        const void* lineFeed = std::memchr(run, '\n', length);
+        if (lineFeed != nullptr) length = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - run) + 1;
+        const void* zero = std::memchr(run, 0, length);
+        if (zero != nullptr) {
+            auto before = static_cast<int32_t>(static_cast<const uint8_t*>(zero) - run);
+            stored += ringGet(ring, buffer + stored, before);
+            ringGet(ring, nullptr, 1);
+            streamUngetByte(stream, 0);
+            break;
+        }
+        stored += ringGet(ring, buffer + stored, static_cast<int32_t>(length));
+        if (lineFeed != nullptr) break;
+    }
+    return stored;
+}
+
 int32_t memStreamLength(Stream* stream) {
     MemoryStream* memory = memoryOf(stream);
     if (memory == nullptr) return -1;

@@ -43,4 +43,11 @@ uint8_t* memStreamData(Stream* stream);
 // The number of bytes a memory stream holds; -1 for another stream or null.
 int32_t memStreamLength(Stream* stream);
 
+// For the stream core's line input: stores up to `room` bytes of a memory
+// stream with no pushed-back bytes, up to and including a line feed, exactly
+// as reading them one at a time would: a 0 byte stops the line and is pushed
+// back, and running out of bytes marks the end. Copies whole runs at once.
+// The number stored.
+int32_t memStreamTakeLine(Stream* stream, char* buffer, int32_t room);
+
 }  // namespace plinth

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plinth/streams/file_stream.h"
+#include "plinth/streams/memory_stream.h"
 
 namespace plinth {
 
@@ -102,16 +103,21 @@ int32_t streamUngetByte(Stream* stream, int32_t byte) {
 int32_t streamReadLine(Stream* stream, char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0 || !canRead(stream)) return 0;
     int32_t stored = 0;
-    while (stored < size - 1) {
-        int32_t byte = streamGetByte(stream);
-        if (byte < 0) break;
-        if (byte == 0) {
-            // The 0 byte cannot be part of a C string: it stays for the caller to see.
-            streamUngetByte(stream, 0);
-            break;
+    if (stream->type == &memoryStreamType && stream->pushbackCount == 0) {
+        // The same bytes as the loop below, taken a run at a time.
+        stored = memStreamTakeLine(stream, buffer, size - 1);
+    } else {
+        while (stored < size - 1) {
+            int32_t byte = streamGetByte(stream);
+            if (byte < 0) break;
+            if (byte == 0) {
+                // The 0 byte cannot be part of a C string: it stays for the caller to see.
+                streamUngetByte(stream, 0);
+                break;
+            }
+            buffer[stored++] = static_cast<char>(byte);
+            if (byte == '\n') break;
         }
-        buffer[stored++] = static_cast<char>(byte);
-        if (byte == '\n') break;
     }
     buffer[stored] = '\0';
     return stored > 0 || size == 1 ? 1 : 0;
@@ -122,10 +128,10 @@ const char* streamReadLineBuffer(Stream* stream, StringBuffer* line) {
     if (line->capacity <= 1 && !reserve(line, 63)) return nullptr;
     for (;;) {
         uint32_t room = static_cast<uint32_t>(line->capacity) - line->length;
-        char* free = line->data + line->length;
-        if (!streamReadLine(stream, free, static_cast<int32_t>(room)))
+        char* rest = line->data + line->length;
+        if (!streamReadLine(stream, rest, static_cast<int32_t>(room)))
             return line->length > 0 ? line->data : nullptr;
-        line->length += static_cast<uint32_t>(std::strlen(free));
+        line->length += static_cast<uint32_t>(std::strlen(rest));
         if (line->length == 0) return text(line);
         if (line->data[line->length - 1] == '\n') break;
         if (line->length > INT32_MAX / 2 - 1) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plinth/streams/file_stream.h"
 #include "tests/support/failing_allocator.h"
@@ -57,6 +58,50 @@ TEST(MemoryStream, MemInReadsLinesWithoutCopying) {
     EXPECT_EQ(nullptr, streamReadLineBuffer(in, &line));
     release(&line);
     streamFree(in);
+}
+
+// The line reading of the stream core, one byte at a time as documented.
+int32_t readLineByteByByte(Stream* stream, char* buffer, int32_t size) {
+    int32_t stored = 0;
+    while (stored < size - 1) {
+        int32_t byte = streamGetByte(stream);
+        if (byte < 0) break;
+        if (byte == 0) {
+            streamUngetByte(stream, 0);
+            break;
+        }
+        buffer[stored++] = static_cast<char>(byte);
+        if (byte == '\n') break;
+    }
+    buffer[stored] = '\0';
+    return stored > 0 || size == 1 ? 1 : 0;
+}
+
+// Memory streams hand lines over a run at a time; the outcome must be that of
+// reading byte by byte: the same lines, the same 0 byte left pushed back, the
+// same end.
+TEST(MemoryStream, LinesComeOutAsIfReadByteByByte) {
+    const char bytes[] = "one\ntwo\r\n\nlong line here\nz\0after\nend";
+    const std::string input(bytes, sizeof bytes - 1);
+    for (int32_t size : {1, 2, 3, 5, 8, 64}) {
+        SCOPED_TRACE(size);
+        Stream* fast = memInOpen(input.data(), static_cast<int32_t>(input.size()));
+        Stream* slow = memInOpen(input.data(), static_cast<int32_t>(input.size()));
+        std::vector<char> a(static_cast<size_t>(size)), b(static_cast<size_t>(size));
+        for (int call = 0; call < 40; ++call) {
+            ASSERT_EQ(readLineByteByByte(slow, b.data(), size), streamReadLine(fast, a.data(), size));
+            ASSERT_STREQ(b.data(), a.data());
+            ASSERT_EQ(slow->pushbackCount, fast->pushbackCount);
+            ASSERT_EQ(streamEof(slow), streamEof(fast));
+        }
+        streamFree(fast);
+        streamFree(slow);
+    }
+    Stream* out = memOutOpen(-1);
+    char buffer[8] = "x";
+    EXPECT_EQ(0, streamReadLine(out, buffer, sizeof buffer));  // memout cannot be read
+    EXPECT_STREQ("", buffer);
+    streamFree(out);
 }
 
 TEST(MemoryStream, MemOutCollectsWrites) {

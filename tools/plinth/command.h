@@ -21,6 +21,11 @@ extern const Command lsCommand;
 extern const Command rmtreeCommand;
 extern const Command regCommand;
 extern const Command openCommand;
+extern const Command propsCommand;
+extern const Command zipCommand;
+extern const Command unzipCommand;
+extern const Command base32Command;
+extern const Command wrapCommand;
 
 // Prints "plinth: <message>" and a newline to standard error; returns 1, the
 // exit code of a failed command.

@@ -20,6 +20,11 @@ const Command* const COMMANDS[] = {
     &rmtreeCommand,
     &regCommand,
     &openCommand,
+    &propsCommand,
+    &zipCommand,
+    &unzipCommand,
+    &base32Command,
+    &wrapCommand,
 };
 
 // One line per command: the name and usage, then the summary, indented by
