@@ -1,7 +1,6 @@
 #include "plinth/core/thread_key.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "plinth/core/diagnostics.h"
 #include "plinth/core/memory.h"
@@ -47,12 +46,9 @@ void tearDown(ThreadRegistry* registry) {
     memFree(registry);
 }
 
-// A thread that ends: the platform has already cleared the slot.
+// A thread that ends, the one calling exit included: the platform has
+// already cleared the slot.
 void tearDownAtThreadEnd(void* registry) { tearDown(static_cast<ThreadRegistry*>(registry)); }
-
-// Threads end without the platform's help only where the process exits:
-// the thread calling exit (as a rule the main thread) detaches here.
-void detachAtExit() { threadRegistryDetach(); }
 
 }  // namespace
 
@@ -155,8 +151,6 @@ int32_t threadRegistryAttach() {
         memFree(registry);
         return 0;
     }
-    static const bool exitHookRegistered = std::atexit(detachAtExit) == 0;
-    (void)exitHookRegistered;
     return 1;
 }
 

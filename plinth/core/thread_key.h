@@ -7,8 +7,8 @@
 // The module "THREAD" offers ThreadKey: a thread-local slot that may carry a
 // destructor for its per-thread values. Values of keys with a destructor are
 // listed in the storing thread's ThreadRegistry, which a thread gets by
-// attaching one and whose tear-down (at detach, at the thread's end, or at
-// process exit on the thread that calls exit) hands each value to its key's
+// attaching one and whose tear-down (at detach, when the thread ends, or when
+// it calls exit, before static objects go) hands each value to its key's
 // destructor. Threads that never attach can use bare keys only.
 #pragma once
 

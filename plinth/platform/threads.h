@@ -15,8 +15,9 @@ inline constexpr uint32_t TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
 // A new slot, or TLS_OUT_OF_INDEXES when none is free.
 uint32_t tlsAlloc();
 // A new slot whose value, when not null as a thread ends, is handed to
-// `cleanup` on that thread (the slot then reads null). Only threads that end
-// are cleaned up: neither freeing the slot nor the process exit calls it.
+// `cleanup` on that thread, before any other slot of the thread is cleared
+// (the slot itself then reads null). The thread that calls exit counts as
+// ending; freeing the slot calls nothing.
 uint32_t tlsAllocWithCleanup(void (*cleanup)(void* value));
 // 0 for a slot that is not allocated.
 int32_t tlsFree(uint32_t slot);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -288,6 +291,41 @@ TEST_F(ThreadKeyTest, EndingThreadsDestroyEachValueOnce) {
         threadKeyFree(key);
     }
     EXPECT_EQ(0, allocator.liveBlocks());
+}
+
+// A key may get a lower slot than the registry's (slots are reused): its value
+// must still be there for the tear-down when the thread ends.
+TEST(ThreadModule, ThreadEndDestroysValuesOfKeysWithLowerSlots) {
+    uint32_t early = platform::tlsAlloc();
+    threadModuleStart();
+    platform::tlsFree(early);
+    ThreadKey* key = threadKeyCreate(countDestruction);
+    ASSERT_NE(nullptr, key);
+    std::atomic<int32_t> destroyed{0};
+    std::thread([&] {
+        ASSERT_EQ(1, threadRegistryAttach());
+        ASSERT_EQ(1, threadKeySet(key, &destroyed));
+    }).join();
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(1, key->references);
+    threadKeyFree(key);
+    threadModuleStop();
+}
+
+void announceDestruction(void*) { std::fputs("destroyed at exit\n", stderr); }
+
+// The main thread never ends as such: its registry goes when it calls exit.
+TEST(ThreadModule, ExitTearsDownTheExitingThreadsRegistry) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            threadModuleStart();
+            ThreadKey* key = threadKeyCreate(announceDestruction);
+            threadRegistryAttach();
+            threadKeySet(key, key);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^destroyed at exit\n$");
 }
 
 // The key is freed while a thread still lists it: the thread's end destroys
