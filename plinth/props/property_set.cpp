@@ -193,8 +193,6 @@ int32_t loadLine(PropertySet* set, char* line) {
 
 // --- Saving ---------------------------------------------------------------
 
-// Each line is put together in one buffer and handed to the stream in one
-// write, which keeps the cost per line to a single call into the stream.
 struct SaveState {
     Stream* stream;
     StringBuffer line;  // reused line after line
@@ -202,40 +200,48 @@ struct SaveState {
 
 bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-// Spaces up to the column, "#", a space unless the comment starts with white
-// space, and the comment text as it was read, except that trailing carriage
-// returns are left out: written before the line feed they would read back as
-// part of the line break, and the comment would change on every save.
-bool appendComment(StringBuffer* line, const char* comment, int32_t column) {
-    static const char SPACES[] = "                                ";  // 32
-    while (static_cast<int64_t>(line->length) < column) {
-        int64_t gap = column - static_cast<int64_t>(line->length);
-        uint32_t chunk = gap < 32 ? static_cast<uint32_t>(gap) : 32;
-        if (!appendN(line, SPACES, chunk)) return false;
-    }
-    uint32_t length = static_cast<uint32_t>(std::strlen(comment));
-    while (length > 0 && comment[length - 1] == '\r') --length;
-    if (!append(line, length > 0 && isWhiteSpace(comment[0]) ? "#" : "# ")) return false;
-    return appendN(line, comment, length) != 0;
+char* store(char* at, const char* bytes, size_t count) {
+    std::memcpy(at, bytes, count);
+    return at + count;
 }
 
-// Writes one entry as its line; 0 when the stream does not take all of it.
+// Each line is put together in one buffer, reserved once for its longest
+// possible form, and handed to the stream in one write.
 int32_t saveEntry(QueueEntry* link, void* user) {
     auto* state = static_cast<SaveState*>(user);
-    const Property& property = entryOf(link)->property;
     StringBuffer* line = &state->line;
-    clear(line);
-    if (property.key != nullptr) {
-        if (!appendEscapedPropertyText(line, property.key) || !append(line, " = ")) return 0;
-        if (property.value != nullptr && (!appendEscapedPropertyText(line, property.value) || !appendChar(line, ' ')))
-            return 0;
+    const Property& property = entryOf(link)->property;
+    const char* key = property.key;
+    const char* value = key != nullptr ? property.value : nullptr;
+    const char* comment = property.column >= 0 ? property.comment : nullptr;
+    // Trailing carriage returns of a comment are left out: written before the
+    // line feed they would read back as part of the line break, and the
+    // comment would change on every save.
+    size_t commentLength = comment != nullptr ? std::strlen(comment) : 0;
+    while (commentLength > 0 && comment[commentLength - 1] == '\r') --commentLength;
+    uint64_t worst = PROPERTY_ESCAPE_GROWTH * static_cast<uint64_t>((key ? std::strlen(key) : 0) +
+                                                                    (value ? std::strlen(value) : 0)) +
+                     static_cast<uint64_t>(property.column > 0 ? property.column : 0) + commentLength + 8;
+    if (worst >= INT32_MAX || !reserve(line, static_cast<int32_t>(worst))) return 0;
+
+    char* start = line->data;
+    char* at = start;
+    if (key != nullptr) {
+        at = store(storeEscapedPropertyText(at, key), " = ", 3);
+        if (value != nullptr) {
+            at = storeEscapedPropertyText(at, value);
+            *at++ = ' ';  // also when no comment follows
+        }
     }
-    if (property.column >= 0 && property.comment != nullptr &&
-        !appendComment(line, property.comment, property.column))
-        return 0;
-    if (!appendChar(line, '\n')) return 0;
-    auto length = static_cast<int32_t>(line->length);
-    return streamWrite(state->stream, line->data, length) == length ? 1 : 0;
+    if (comment != nullptr) {
+        while (at - start < property.column) *at++ = ' ';
+        *at++ = '#';
+        if (commentLength == 0 || !isWhiteSpace(comment[0])) *at++ = ' ';
+        at = store(at, comment, commentLength);
+    }
+    *at++ = '\n';
+    auto length = static_cast<int32_t>(at - start);
+    return streamWrite(state->stream, start, length) == length ? 1 : 0;
 }
 
 }  // namespace

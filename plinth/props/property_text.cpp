@@ -168,13 +168,7 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     return parseValue(line, separator + 1, end, parsed);
 }
 
-// Room for the worst case, six bytes per byte, is reserved once; the bytes
-// are then stored directly.
-int32_t appendEscapedPropertyText(StringBuffer* out, const char* text) {
-    size_t length = std::strlen(text);
-    uint64_t worst = out->length + 6 * static_cast<uint64_t>(length);
-    if (worst >= INT32_MAX || !reserve(out, static_cast<int32_t>(worst))) return 0;
-    char* at = out->data + out->length;
+char* storeEscapedPropertyText(char* at, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         char letter = escapeOf(*p);
         if (letter == '\0') {
@@ -191,8 +185,15 @@ int32_t appendEscapedPropertyText(StringBuffer* out, const char* text) {
         *at++ = 'u';
         for (int32_t shift = 12; shift >= 0; shift -= 4) *at++ = HEX_DIGITS[(wide >> shift) & 0xF];
     }
-    *at = '\0';
-    out->length = static_cast<uint32_t>(at - out->data);
+    return at;
+}
+
+int32_t appendEscapedPropertyText(StringBuffer* out, const char* text) {
+    uint64_t worst = out->length + PROPERTY_ESCAPE_GROWTH * static_cast<uint64_t>(std::strlen(text));
+    if (worst >= INT32_MAX || !reserve(out, static_cast<int32_t>(worst))) return 0;
+    char* end = storeEscapedPropertyText(out->data + out->length, text);
+    *end = '\0';
+    out->length = static_cast<uint32_t>(end - out->data);
     return 1;
 }
 

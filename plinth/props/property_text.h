@@ -33,6 +33,13 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed);
 // number of bytes the escapes yielded (a "\u0000" yields a 0 byte).
 int32_t unescapePropertyText(char* text, char* end);
 
+// The most bytes the escaped form takes per byte of text (a \uXXXX escape).
+inline constexpr int32_t PROPERTY_ESCAPE_GROWTH = 6;
+
+// Stores the escaped form of a key or value at `at`, which has room for
+// PROPERTY_ESCAPE_GROWTH bytes per byte of text; returns the end of what it
+// stored (no terminator).
+char* storeEscapedPropertyText(char* at, const char* text);
 // Appends the escaped form of a key or value; 1, or 0 when memory runs out.
 int32_t appendEscapedPropertyText(StringBuffer* out, const char* text);
 
