@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "plinth/streams/memory_stream.h"
 #include "tests/support/failing_allocator.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace plinth {
@@ -462,26 +461,27 @@ TEST(ZipStream, AFullInnerStreamIsAWriteError) {
 
 // --- The gzip program as an oracle ---------------------------------------------------------
 
-bool haveGzip() { return std::system("gzip --version > /dev/null 2>&1") == 0; }
-
 TEST(ZipStream, GzipProgramReadsOurOutputAndWeReadItsOutput) {
-    if (!haveGzip()) GTEST_SKIP() << "gzip is not installed";
+    if (!test::haveProgram("gzip")) GTEST_SKIP() << "gzip is not installed";
     test::TempDir dir;
     for (size_t length : {1u, 1000u, 70000u}) {
         SCOPED_TRACE(length);
         const std::string data = sampleText(length, static_cast<uint32_t>(length));
         ASSERT_TRUE(test::writeFile(dir.file("ours.gz"), compress(data, GZIP_MEMBER)));
-        ASSERT_EQ(0, std::system(("gzip -dc " + dir.file("ours.gz") + " > " + dir.file("ours.out")).c_str()));
-        EXPECT_EQ(data, test::readFile(dir.file("ours.out")));
+        test::ProcessResult expandedByGzip = test::runShell("gzip -dc " + dir.file("ours.gz"));
+        ASSERT_EQ(0, expandedByGzip.exitCode);
+        EXPECT_EQ(data, expandedByGzip.out);
 
         ASSERT_TRUE(test::writeFile(dir.file("theirs"), data));
-        ASSERT_EQ(0, std::system(("gzip -nc " + dir.file("theirs") + " > " + dir.file("theirs.gz")).c_str()));
-        Expanded expanded = expand(test::readFile(dir.file("theirs.gz")), GZIP_MEMBER);
+        test::ProcessResult gzipped = test::runShell("gzip -nc " + dir.file("theirs"));
+        ASSERT_EQ(0, gzipped.exitCode);
+        Expanded expanded = expand(gzipped.out, GZIP_MEMBER);
         EXPECT_EQ(data, expanded.data);
         EXPECT_EQ(0, expanded.last);
         // With a file name in the header too.
-        ASSERT_EQ(0, std::system(("gzip -c " + dir.file("theirs") + " > " + dir.file("named.gz")).c_str()));
-        EXPECT_EQ(data, expand(test::readFile(dir.file("named.gz")), GZIP_MEMBER).data);
+        test::ProcessResult named = test::runShell("gzip -c " + dir.file("theirs"));
+        ASSERT_EQ(0, named.exitCode);
+        EXPECT_EQ(data, expand(named.out, GZIP_MEMBER).data);
     }
 }
 

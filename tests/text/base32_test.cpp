@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "plinth/streams/memory_stream.h"
 #include "plinth/streams/ring_buffer.h"
 #include "tests/support/failing_allocator.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace plinth {
@@ -136,19 +135,6 @@ TEST(Base32EncodeAppend, FailureLeavesTheBufferUnchanged) {
 
 // --- coreutils base32 as an oracle ------------------------------------------
 
-std::string runCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-    pclose(pipe);
-    return output;
-}
-
-bool haveCoreutilsBase32() { return std::system("base32 --version > /dev/null 2>&1") == 0; }
-
 std::string randomBytes(std::mt19937& random, size_t length) {
     std::string bytes(length, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
@@ -156,7 +142,7 @@ std::string randomBytes(std::mt19937& random, size_t length) {
 }
 
 TEST(Base32Encode, MatchesCoreutilsOverRandomData) {
-    if (!haveCoreutilsBase32()) GTEST_SKIP() << "coreutils base32 is not installed";
+    if (!test::haveProgram("base32")) GTEST_SKIP() << "coreutils base32 is not installed";
     test::TempDir dir;
     std::mt19937 random(5);
     // Every remainder mod 5, small and block-sized lengths.
@@ -164,7 +150,7 @@ TEST(Base32Encode, MatchesCoreutilsOverRandomData) {
         std::string data = randomBytes(random, length);
         std::string path = dir.file("data.bin");
         ASSERT_TRUE(test::writeFile(path, data));
-        std::string expected = runCommand("base32 -w 0 " + path);
+        std::string expected = test::runShell("base32 -w 0 " + path).out;
         EXPECT_EQ(expected, encode(data, BASE32_PAD)) << "length " << length;
     }
 }
@@ -368,7 +354,7 @@ TEST(Base32DecodeStream, TheHintSizesTheRingAheadOrFailsFirst) {
 }
 
 TEST(Base32Decode, RoundTripsAndMatchesCoreutils) {
-    bool oracle = haveCoreutilsBase32();
+    bool oracle = test::haveProgram("base32");
     test::TempDir dir;
     std::mt19937 random(32);
     for (size_t length = 0; length < 1200; length += 1 + length / 3) {
@@ -384,14 +370,14 @@ TEST(Base32Decode, RoundTripsAndMatchesCoreutils) {
         if (!oracle || length % 7 != 0) continue;
         // coreutils wraps its text at 76 columns; both decoders skip the line feeds.
         ASSERT_TRUE(test::writeFile(dir.file("data.bin"), data));
-        std::string text = runCommand("base32 " + dir.file("data.bin"));
+        std::string text = test::runShell("base32 " + dir.file("data.bin")).out;
         RingBuffer ring;
         ringInit(&ring);
         EXPECT_EQ(1, base32Decode(text.c_str(), &ring));
         EXPECT_EQ(data, ringContent(&ring));
         ringRelease(&ring);
         ASSERT_TRUE(test::writeFile(dir.file("data.b32"), text));
-        EXPECT_EQ(data, runCommand("base32 -d " + dir.file("data.b32")));
+        EXPECT_EQ(data, test::runShell("base32 -d " + dir.file("data.b32")).out);
     }
 }
 

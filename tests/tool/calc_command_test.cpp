@@ -2,17 +2,12 @@
 // and exit codes for bad numbers and impossible operations.
 #include <gtest/gtest.h>
 
-#include "tests/support/tool_runner.h"
+#include "tests/support/process.h"
 
 namespace plinth::test {
 namespace {
 
-class CalcCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (toolPath().empty()) GTEST_SKIP() << "PLINTH_TOOL is not set";
-    }
-};
+using CalcCommandTest = ToolProcessTest;
 
 TEST_F(CalcCommandTest, Operations) {
     struct Case {
@@ -37,7 +32,7 @@ TEST_F(CalcCommandTest, Operations) {
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"calc"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ToolResult result = runTool(arguments);
+        ProcessResult result = runTool(arguments);
         EXPECT_EQ(0, result.exitCode) << c.arguments[0] << ": " << result.err;
         EXPECT_EQ(c.out, result.out) << c.arguments[0];
     }
@@ -67,7 +62,7 @@ TEST_F(CalcCommandTest, BadInputAndImpossibleOperationsFail) {
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"calc"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ToolResult result = runTool(arguments);
+        ProcessResult result = runTool(arguments);
         EXPECT_EQ(c.exitCode, result.exitCode) << c.message;
         EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
         EXPECT_EQ("", result.out) << c.message;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/tool/tool_process.h"
+#include "tests/support/process.h"
 
 namespace plinth::test {
 namespace {
@@ -21,32 +21,32 @@ TEST_F(ToolProcessTest, DigestLinesEqualMd5sumAndSha1sum) {
     ASSERT_TRUE(writeFile(dir.file("carriage\rreturn"), "z"));
     const std::string files = "empty abc binary.bin 'back\\slash' \"$(printf 'line\\nfeed')\" \"$(printf 'carriage\\rreturn')\"";
     for (const char* name : {"md5", "sha1"}) {
-        ShellResult ours = runIn("'" + toolPath() + "' " + name + " " + files);
-        ShellResult theirs = runIn(std::string(name) + "sum " + files);
-        ASSERT_EQ(0, theirs.status) << name << "sum is needed for this test";
-        EXPECT_EQ(0, ours.status);
-        EXPECT_EQ(theirs.output, ours.output) << name;
-        EXPECT_EQ(6, std::count(ours.output.begin(), ours.output.end(), '\n'));
+        ProcessResult ours = runIn(toolCommand(name) + " " + files);
+        ProcessResult theirs = runIn(std::string(name) + "sum " + files);
+        ASSERT_EQ(0, theirs.exitCode) << name << "sum is needed for this test";
+        EXPECT_EQ(0, ours.exitCode);
+        EXPECT_EQ(theirs.out, ours.out) << name;
+        EXPECT_EQ(6, std::count(ours.out.begin(), ours.out.end(), '\n'));
     }
 }
 
 TEST_F(ToolProcessTest, StandardInputWithoutFilesOrAsDash) {
     ASSERT_TRUE(writeFile(dir.file("message"), "The quick brown fox jumps over the lazy dog"));
     for (const char* name : {"md5", "sha1"}) {
-        ShellResult theirs = runIn(std::string(name) + "sum < message");
-        EXPECT_EQ(theirs.output, runIn("'" + toolPath() + "' " + name + " < message").output) << name;
-        EXPECT_EQ(theirs.output, runIn("'" + toolPath() + "' " + name + " - < message").output) << name;
+        ProcessResult theirs = runIn(std::string(name) + "sum < message");
+        EXPECT_EQ(theirs.out, runIn(toolCommand(name) + " < message").out) << name;
+        EXPECT_EQ(theirs.out, runIn(toolCommand(name) + " - < message").out) << name;
     }
-    EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6  -\n", runIn("'" + toolPath() + "' md5 < message").output);
+    EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6  -\n", runIn(toolCommand("md5 < message")).out);
 }
 
 TEST_F(ToolProcessTest, UnreadableFilesFailButTheOthersArePrinted) {
     ASSERT_TRUE(writeFile(dir.file("abc"), "abc"));
     for (const char* name : {"md5", "sha1"}) {
-        ShellResult ours = runIn("'" + toolPath() + "' " + name + " missing abc . 2>/dev/null");
-        ShellResult theirs = runIn(std::string(name) + "sum missing abc . 2>/dev/null");
-        EXPECT_EQ(1, ours.status) << name;
-        EXPECT_EQ(theirs.output, ours.output) << name;
+        ProcessResult ours = runIn(toolCommand(name) + " missing abc . 2>/dev/null");
+        ProcessResult theirs = runIn(std::string(name) + "sum missing abc . 2>/dev/null");
+        EXPECT_EQ(1, ours.exitCode) << name;
+        EXPECT_EQ(theirs.out, ours.out) << name;
     }
 }
 

@@ -1,16 +1,13 @@
 // plinth ls and plinth rmtree, run as whole processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/process.h"
 
 namespace plinth {
 namespace {
@@ -23,32 +20,18 @@ struct ToolRun {
     std::string errors;
 };
 
-// Runs the tool with the arguments (no shell quoting needed in these tests).
-ToolRun runTool(const std::string& arguments, const std::string& errorFile) {
-    const char* tool = std::getenv("PLINTH_TOOL");
-    EXPECT_NE(nullptr, tool);
-    ToolRun run{-1, {}, {}};
-    if (tool == nullptr) return run;
-    std::string command = std::string(tool) + " " + arguments + " 2>" + errorFile;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char chunk[256];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-    std::sort(run.lines.begin(), run.lines.end());
-    run.errors = test::readFile(errorFile);
-    return run;
-}
-
-class DirectoryCommands : public ::testing::Test {
+class DirectoryCommands : public test::ToolProcessTest {
 protected:
     std::string path(const std::string& name) const { return dir.file(name); }
-    ToolRun tool(const std::string& arguments) { return runTool(arguments, path("stderr")); }
-    test::TempDir dir;
+    // Runs the tool with the arguments (no shell quoting needed in these tests).
+    ToolRun tool(const std::string& arguments) {
+        test::ProcessResult result = test::runShell(test::toolCommand(arguments));
+        ToolRun run{result.exitCode, {}, result.err};
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+        std::sort(run.lines.begin(), run.lines.end());
+        return run;
+    }
 };
 
 TEST_F(DirectoryCommands, LsPrintsKindAndName) {

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -22,8 +22,8 @@ using namespace std::string_literals;
 
 // Runs the tool with `arguments` and PATH set to `path`; returns its exit code.
 int runTool(std::vector<std::string> arguments, const std::string& path) {
-    const char* tool = std::getenv("PLINTH_TOOL");
-    if (tool == nullptr) return -1;
+    const std::string tool = plinth::test::toolPath();
+    if (tool.empty()) return -1;
     arguments.insert(arguments.begin(), tool);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -31,7 +31,7 @@ int runTool(std::vector<std::string> arguments, const std::string& path) {
     std::string pathVariable = "PATH=" + path;
     std::vector<char*> envp = {pathVariable.data(), nullptr};
     pid_t pid;
-    if (posix_spawn(&pid, tool, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/core/random_figures.h"
-#include "tests/tool/tool_process.h"
+#include "tests/support/process.h"
 
 namespace plinth::test {
 namespace {
@@ -16,16 +16,16 @@ TEST_F(ToolProcessTest, RandomValuesFollowJavaRandom) {
     for (const RandomFigures& figures : RANDOM_FIGURES) {
         std::string expected;
         for (uint32_t value : figures.nextInt) expected += std::to_string(value) + "\n";
-        ShellResult ours = runIn("'" + toolPath() + "' random --seed " + std::to_string(figures.seed) + " --count 8");
-        EXPECT_EQ(0, ours.status);
-        EXPECT_EQ(expected, ours.output) << "seed " << figures.seed;
+        ProcessResult ours = runIn(toolCommand("random --seed " + std::to_string(figures.seed) + " --count 8"));
+        EXPECT_EQ(0, ours.exitCode);
+        EXPECT_EQ(expected, ours.out) << "seed " << figures.seed;
     }
     // One bit is Java's nextBoolean; 48 bits are the whole state, whose top
     // 32 bits are nextInt.
     const RandomFigures& figures = RANDOM_FIGURES[2];
-    std::string seed = " random --seed " + std::to_string(figures.seed);
-    EXPECT_EQ(std::to_string(figures.friends[0]) + "\n", runIn("'" + toolPath() + "'" + seed + " --bits 1").output);
-    std::string states = runIn("'" + toolPath() + "'" + seed + " --bits 48 --count 8").output;
+    std::string seed = "random --seed " + std::to_string(figures.seed);
+    EXPECT_EQ(std::to_string(figures.friends[0]) + "\n", runIn(toolCommand(seed + " --bits 1")).out);
+    std::string states = runIn(toolCommand(seed + " --bits 48 --count 8")).out;
     std::vector<uint32_t> tops;
     for (size_t start = 0, end; (end = states.find('\n', start)) != std::string::npos; start = end + 1)
         tops.push_back(static_cast<uint32_t>(std::stoull(states.substr(start, end - start)) >> 16));
@@ -33,13 +33,13 @@ TEST_F(ToolProcessTest, RandomValuesFollowJavaRandom) {
 }
 
 TEST_F(ToolProcessTest, RandomDefaultsAndBadArguments) {
-    EXPECT_EQ("3139482720\n", runIn("'" + toolPath() + "' random --seed 0").output);
-    EXPECT_EQ("", runIn("'" + toolPath() + "' random --seed 0 --count 0").output);
+    EXPECT_EQ("3139482720\n", runIn(toolCommand("random --seed 0")).out);
+    EXPECT_EQ("", runIn(toolCommand("random --seed 0 --count 0")).out);
     for (const char* arguments : {"", "--count 3", "--seed", "--seed x", "--seed 0 --bits 0", "--seed 0 --bits 49",
                                   "--seed 0 --count -1", "--seed 0 --colour red"}) {
-        ShellResult result = runIn("'" + toolPath() + "' random " + arguments + " 2>/dev/null");
-        EXPECT_EQ(2, result.status) << arguments;
-        EXPECT_EQ("", result.output) << arguments;
+        ProcessResult result = runIn(toolCommand("random " + std::string(arguments) + " 2>/dev/null"));
+        EXPECT_EQ(2, result.exitCode) << arguments;
+        EXPECT_EQ("", result.out) << arguments;
     }
 }
 

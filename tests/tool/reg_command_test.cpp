@@ -1,43 +1,23 @@
 // plinth reg over a store file, run as whole processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/process.h"
 
 namespace plinth {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string errors;
-};
+using test::ProcessResult;
 
-class RegCommand : public ::testing::Test {
+class RegCommand : public test::ToolProcessTest {
 protected:
     // Runs "plinth reg ACTION --store STORE ARGUMENTS" (arguments quoted by the caller).
-    ToolRun reg(const std::string& action, const std::string& arguments) {
-        const char* tool = std::getenv("PLINTH_TOOL");
-        EXPECT_NE(nullptr, tool);
-        if (tool == nullptr) return {-1, "", ""};
-        std::string command = std::string(tool) + " reg " + action + " --store " + store + " " +
-                              arguments + " 2>" + dir.file("stderr");
-        FILE* pipe = popen(command.c_str(), "r");
-        ToolRun run{-1, "", ""};
-        char chunk[256];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
-        int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.errors = test::readFile(dir.file("stderr"));
-        return run;
+    ProcessResult reg(const std::string& action, const std::string& arguments) {
+        return test::runShell(
+            test::toolCommand("reg " + action + " --store " + test::shellQuote(store) + " " + arguments));
     }
 
-    test::TempDir dir;
     std::string store = dir.file("store.db");
 };
 
@@ -57,12 +37,12 @@ TEST_F(RegCommand, SetGetListAndDeleteAcrossRuns) {
     };
     for (const Set& set : sets) {
         const std::string target = std::string(set.key) + " " + set.name;
-        ToolRun run = reg("set", target + " " + set.typeAndValue);
-        ASSERT_EQ(0, run.exitCode) << target << run.errors;
-        ToolRun get = reg("get", target);
-        EXPECT_EQ(set.shown, get.out) << target << get.errors;
+        ProcessResult run = reg("set", target + " " + set.typeAndValue);
+        ASSERT_EQ(0, run.exitCode) << target << run.err;
+        ProcessResult get = reg("get", target);
+        EXPECT_EQ(set.shown, get.out) << target << get.err;
     }
-    ToolRun list = reg("list", "'hkcu\\software\\DEMO'");
+    ProcessResult list = reg("list", "'hkcu\\software\\DEMO'");
     EXPECT_EQ(0, list.exitCode);
     EXPECT_EQ("key\tSub\n"
               "value\tBlob\tREG_BINARY\t00ff10\n"
@@ -73,11 +53,11 @@ TEST_F(RegCommand, SetGetListAndDeleteAcrossRuns) {
     EXPECT_EQ("%HOME%\n", reg("get", "'HKCU\\Software\\Demo\\Sub'").out);
 
     EXPECT_EQ(0, reg("del", "'HKCU\\Software\\Demo' blob").exitCode);
-    ToolRun again = reg("del", "'HKCU\\Software\\Demo' blob");
+    ProcessResult again = reg("del", "'HKCU\\Software\\Demo' blob");
     EXPECT_EQ(1, again.exitCode);
-    EXPECT_NE(std::string::npos, again.errors.find("not found"));
+    EXPECT_NE(std::string::npos, again.err.find("not found"));
     EXPECT_EQ(0, reg("del", "'HKCU\\Software'").exitCode);
-    ToolRun gone = reg("get", "'HKCU\\Software\\Demo' Name");
+    ProcessResult gone = reg("get", "'HKCU\\Software\\Demo' Name");
     EXPECT_EQ(1, gone.exitCode);
     EXPECT_EQ("", reg("list", "HKCU").out);
 }
