@@ -1,4 +1,5 @@
-// Internal to the hash table: the bucket of a hash. Every bucket count is one
+// Internal to the hash table and the library's own users of it: the bucket of
+// a hash, and lookups with a hash already at hand. Every bucket count is one
 // of the fixed primes, so the remainder is taken with a precomputed reciprocal
 // per prime (two multiplications) instead of a hardware division; for every
 // 32-bit dividend it is exactly the remainder the division would give.
@@ -45,5 +46,11 @@ inline uint32_t bucketOf(int32_t hash, int32_t sizeIndex) {
     if (hash < 0) magnitude = 0u - magnitude;
     return remainder(magnitude, sizeIndex);
 }
+
+// hashGet and hashPut for a caller that has already computed the key's hash
+// with the table's own hash function (the property set hashes each key once
+// for its lookup and its insertion).
+uintptr_t getHashed(const HashTable* table, uintptr_t key, int32_t hash);
+int32_t putHashed(HashTable* table, uintptr_t key, uintptr_t value, int32_t hash);
 
 }  // namespace plinth::hash_detail
