@@ -111,7 +111,8 @@ int32_t parseValue(char* line, char* afterSeparator, char* end, bool escapes, Pr
     char* start = const_cast<char*>(skipSpace(afterSeparator));
     parsed->value = start;
     if (start == end) return 1;  // "key =": the empty value, no comment
-    char* stop = walkUnescaped(start, end, isCommentCharacter);
+    char* stop =
+        escapes ? walkUnescaped(start, end, isCommentCharacter) : start + std::strcspn(start, COMMENT_CHARACTERS);
     parsed->column = static_cast<int32_t>(stop - line);
     char* valueEnd = stop;
     if (stop < end) {
@@ -168,7 +169,8 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     parsed->kind = PropertyLineKind::property;
     parsed->column = -1;
     bool escapes = std::memchr(start, '\\', static_cast<size_t>(end - start)) != nullptr;
-    char* separator = walkUnescaped(start, end, isSeparator);
+    // The line holds no 0 byte before `end`, so a plain span stops where the walk would.
+    char* separator = escapes ? walkUnescaped(start, end, isSeparator) : start + std::strcspn(start, SEPARATORS);
     if (separator == start) return 0;
     bool hasSeparator = separator < end;
     char* keyEnd = hasSeparator ? separator : end;
