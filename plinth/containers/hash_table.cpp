@@ -355,8 +355,7 @@ int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
     return hash_detail::putHashed(table, key, value, hash);
 }
 
-uintptr_t hashGet(const HashTable* table, uintptr_t key) {
-    if (table->count <= 0) return table->defaultValue;
+uintptr_t hash_detail::getThroughCallbacks(const HashTable* table, uintptr_t key) {
     return withKeys(table, [&](const auto& keys) { return findValue(table, keys, key, keys.hash(key)); });
 }
 
