@@ -98,8 +98,8 @@ int32_t hashCachedNodeCount();
 
 // --- Inline fast path ----------------------------------------------------------
 // A lookup in a table with the default identity callbacks runs in the caller,
-// so that independent lookups overlap their cache misses as a compiler sees
-// fit; other tables go through the out-of-line code. Every bucket count is one
+// with neither a call nor a callback; other tables go through the out-of-line
+// code. Every bucket count is one
 // of the fixed primes, so the remainder is taken with a precomputed reciprocal
 // per prime (two multiplications) instead of a hardware division; for every
 // 32-bit dividend it is exactly the remainder the division would give.
