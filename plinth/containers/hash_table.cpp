@@ -1,6 +1,7 @@
 #include "plinth/containers/hash_table.h"
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "plinth/containers/hash_bucket.h"
@@ -120,11 +121,25 @@ struct IdentityKeys {
     static bool equal(uintptr_t wanted, uintptr_t stored) { return wanted == stored; }
 };
 
+// Exactly stringHash and stringEquals. Keys that differ mostly differ in their
+// first byte, which is tested before strcmp is called.
+struct StringKeys {
+    static int32_t hash(uintptr_t key) { return hashString(reinterpret_cast<const char*>(key)); }
+    static bool equal(uintptr_t wanted, uintptr_t stored) {
+        const auto* a = reinterpret_cast<const char*>(wanted);
+        const auto* b = reinterpret_cast<const char*>(stored);
+        return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0);
+    }
+};
+
 // Runs `body` with the table's key handling.
 template <typename Body>
 decltype(auto) withKeys(const HashTable* table, Body body) {
     if (table->hashFunction == pointerHash && table->compareFunction == pointerEquals) {
         return body(IdentityKeys{});
+    }
+    if (table->hashFunction == stringHash && table->compareFunction == stringEquals) {
+        return body(StringKeys{});
     }
     return body(CallbackKeys{table});
 }
@@ -132,6 +147,14 @@ decltype(auto) withKeys(const HashTable* table, Body body) {
 template <typename Keys>
 HashNode** bucketFor(const HashTable* table, const Keys& keys, uintptr_t key) {
     return &table->buckets[bucketOf(keys.hash(key), table->sizeIndex)];
+}
+
+template <typename Keys>
+uintptr_t findValue(const HashTable* table, const Keys& keys, uintptr_t key, int32_t hash) {
+    for (HashNode* node = table->buckets[bucketOf(hash, table->sizeIndex)]; node != nullptr; node = node->next) {
+        if (keys.equal(key, node->key)) return node->value;
+    }
+    return table->defaultValue;
 }
 
 // A rebuild walks the old buckets in order but touches each node, and through
@@ -328,9 +351,22 @@ void hashClear(HashTable* table) {
 }
 
 int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
-    HashNode** head = nullptr;
+    int32_t hash = withKeys(table, [&](const auto& keys) { return keys.hash(key); });
+    return hash_detail::putHashed(table, key, value, hash);
+}
+
+uintptr_t hash_detail::getThroughCallbacks(const HashTable* table, uintptr_t key) {
+    return withKeys(table, [&](const auto& keys) { return findValue(table, keys, key, keys.hash(key)); });
+}
+
+uintptr_t hash_detail::getHashed(const HashTable* table, uintptr_t key, int32_t hash) {
+    if (table->count <= 0) return table->defaultValue;
+    return withKeys(table, [&](const auto& keys) { return findValue(table, keys, key, hash); });
+}
+
+int32_t hash_detail::putHashed(HashTable* table, uintptr_t key, uintptr_t value, int32_t hash) {
+    HashNode** head = &table->buckets[bucketOf(hash, table->sizeIndex)];
     HashNode* found = withKeys(table, [&](const auto& keys) -> HashNode* {
-        head = bucketFor(table, keys, key);
         for (HashNode* node = *head; node != nullptr; node = node->next) {
             if (keys.equal(key, node->key)) return node;
         }
@@ -348,16 +384,6 @@ int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
     *head = node;
     if (++table->count >= threshold(table->sizeIndex, table->loadFactor)) hashResize(table, table->count);
     return 1;
-}
-
-uintptr_t hashGet(const HashTable* table, uintptr_t key) {
-    if (table->count <= 0) return table->defaultValue;
-    return withKeys(table, [&](const auto& keys) {
-        for (HashNode* node = *bucketFor(table, keys, key); node != nullptr; node = node->next) {
-            if (keys.equal(key, node->key)) return node->value;
-        }
-        return table->defaultValue;
-    });
 }
 
 int32_t hashRemove(HashTable* table, uintptr_t key) {

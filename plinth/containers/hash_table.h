@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "plinth/containers/iterator.h"
+#include "plinth/text/string_buffer.h"
 
 namespace plinth {
 
@@ -75,8 +76,8 @@ void hashClear(HashTable* table);
 // key and value, and its old pair is disposed of unless the value is the very
 // same pointer. 0 when no node can be had, with the table unchanged.
 int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value);
-// The value under an equal key, or defaultValue.
-uintptr_t hashGet(const HashTable* table, uintptr_t key);
+// The value under an equal key, or defaultValue. (Inline, below.)
+inline uintptr_t hashGet(const HashTable* table, uintptr_t key);
 // Disposes of the pair under an equal key: 1, or 0 when there is none.
 int32_t hashRemove(HashTable* table, uintptr_t key);
 // Moves to the bucket count that suits the larger of count and the hint;
@@ -94,5 +95,68 @@ Iterator* hashEntries(HashTable* table);
 
 // The nodes in the calling thread's cache; 0 when it has none.
 int32_t hashCachedNodeCount();
+
+// --- Inline fast path ----------------------------------------------------------
+// A lookup in a table with the default identity callbacks runs in the caller,
+// with neither a call nor a callback; other tables go through the out-of-line
+// code. Every bucket count is one
+// of the fixed primes, so the remainder is taken with a precomputed reciprocal
+// per prime (two multiplications) instead of a hardware division; for every
+// 32-bit dividend it is exactly the remainder the division would give.
+
+namespace hash_detail {
+
+// ceil(2^64 / d) for each prime d: the remainder of n is the high 64 bits of
+// ((reciprocal * n) mod 2^64) * d.
+struct Reciprocals {
+    uint64_t of[HASH_PRIME_COUNT];
+};
+
+constexpr Reciprocals makeReciprocals() {
+    Reciprocals table{};
+    for (int32_t i = 0; i < HASH_PRIME_COUNT; ++i) {
+        table.of[i] = UINT64_MAX / static_cast<uint64_t>(hashPrimes[i]) + 1;
+    }
+    return table;
+}
+
+inline constexpr Reciprocals reciprocals = makeReciprocals();
+
+// The high half of the 128-bit product of a 64-bit and a 32-bit value, in
+// 64-bit arithmetic so that 32-bit targets need no wider type.
+inline uint64_t highProduct(uint64_t a, uint32_t b) {
+    uint64_t high = (a >> 32) * b;
+    uint64_t low = (a & 0xFFFFFFFFu) * b;
+    return (high + (low >> 32)) >> 32;
+}
+
+inline uint32_t remainder(uint32_t n, int32_t sizeIndex) {
+    uint64_t fraction = reciprocals.of[sizeIndex] * n;
+    return static_cast<uint32_t>(highProduct(fraction, static_cast<uint32_t>(hashPrimes[sizeIndex])));
+}
+
+// The absolute value of the hash (2^31 for INT32_MIN) modulo the bucket count.
+inline uint32_t bucketOf(int32_t hash, int32_t sizeIndex) {
+    uint32_t magnitude = static_cast<uint32_t>(hash);
+    if (hash < 0) magnitude = 0u - magnitude;
+    return remainder(magnitude, sizeIndex);
+}
+
+uintptr_t getThroughCallbacks(const HashTable* table, uintptr_t key);
+
+}  // namespace hash_detail
+
+inline uintptr_t hashGet(const HashTable* table, uintptr_t key) {
+    if (table->count <= 0) return table->defaultValue;
+    if (table->hashFunction != pointerHash || table->compareFunction != pointerEquals) {
+        return hash_detail::getThroughCallbacks(table, key);
+    }
+    auto hash = static_cast<int32_t>(static_cast<uint32_t>(key));  // pointerHash
+    for (HashNode* node = table->buckets[hash_detail::bucketOf(hash, table->sizeIndex)]; node != nullptr;
+         node = node->next) {
+        if (node->key == key) return node->value;
+    }
+    return table->defaultValue;
+}
 
 }  // namespace plinth

@@ -49,12 +49,25 @@ void allocatorFree(const MemAllocator* allocator, void* block) {
     supplier->freeHook(supplier->context, block);
 }
 
-void* memAlloc(int32_t size) { return allocatorAlloc(currentAllocator, size); }
+// The default allocator, which a program rarely replaces, is called directly:
+// its hooks are known, so the walk along the chain and the indirect call can
+// be spared on every block.
+void* memAlloc(int32_t size) {
+    if (currentAllocator == &defaultAllocator) return crtAlloc(nullptr, size);
+    return allocatorAlloc(currentAllocator, size);
+}
 
 void* memRealloc(void* block, int32_t size) {
+    if (currentAllocator == &defaultAllocator) return crtRealloc(nullptr, block, size);
     return allocatorRealloc(currentAllocator, block, size);
 }
 
-void memFree(void* block) { allocatorFree(currentAllocator, block); }
+void memFree(void* block) {
+    if (currentAllocator == &defaultAllocator) {
+        crtFree(nullptr, block);
+        return;
+    }
+    allocatorFree(currentAllocator, block);
+}
 
 }  // namespace plinth

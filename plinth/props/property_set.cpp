@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "plinth/containers/hash_bucket.h"
 #include "plinth/core/memory.h"
 #include "plinth/props/property_text.h"
 #include "plinth/text/number_parse.h"
@@ -20,9 +21,16 @@ namespace {
 
 PropertyEntry* entryOf(QueueEntry* link) { return reinterpret_cast<PropertyEntry*>(link); }
 
-PropertyEntry* findEntry(const PropertySet* set, const char* key) {
-    return reinterpret_cast<PropertyEntry*>(hashGet(&set->table, reinterpret_cast<uintptr_t>(key)));
+// The table hashes its keys with stringHash; a key hashed here once serves
+// both the lookup and the insertion of a new property.
+int32_t keyHash(const char* key) { return hashString(key); }
+
+PropertyEntry* findEntry(const PropertySet* set, const char* key, int32_t hash) {
+    return reinterpret_cast<PropertyEntry*>(
+        hash_detail::getHashed(&set->table, reinterpret_cast<uintptr_t>(key), hash));
 }
+
+PropertyEntry* findEntry(const PropertySet* set, const char* key) { return findEntry(set, key, keyHash(key)); }
 
 // An entry and the strings it was made with share one block: the key, then
 // the value, then the comment. A value replaced later has a block of its own.
@@ -60,7 +68,8 @@ char* place(char** at, const char* text, size_t size) {
 
 // A new entry at the end of the queue holding copies of the given strings
 // (key and value both set, or both null); null when memory runs out.
-PropertyEntry* appendEntry(PropertySet* set, const char* key, const char* value, const char* comment,
+// `hash` is the key's; unused without a key.
+PropertyEntry* appendEntry(PropertySet* set, const char* key, int32_t hash, const char* value, const char* comment,
                            int32_t column) {
     size_t keySize = key != nullptr ? std::strlen(key) + 1 : 0;
     size_t valueSize = value != nullptr ? std::strlen(value) + 1 : 0;
@@ -78,8 +87,8 @@ PropertyEntry* appendEntry(PropertySet* set, const char* key, const char* value,
     }
     if (comment != nullptr) property.comment = place(&at, comment, commentSize);
     property.column = column;
-    if (key != nullptr && !hashPut(&set->table, reinterpret_cast<uintptr_t>(property.key),
-                                   reinterpret_cast<uintptr_t>(entry))) {
+    if (key != nullptr && !hash_detail::putHashed(&set->table, reinterpret_cast<uintptr_t>(property.key),
+                                                  reinterpret_cast<uintptr_t>(entry), hash)) {
         memFree(entry);
         return nullptr;
     }
@@ -182,9 +191,9 @@ int32_t loadLine(PropertySet* set, char* line) {
     if (!parsePropertyLine(line, &parsed)) return 0;
     switch (parsed.kind) {
     case PropertyLineKind::blank:
-        return appendEntry(set, nullptr, nullptr, nullptr, 0) != nullptr ? 1 : 0;
+        return appendEntry(set, nullptr, 0, nullptr, nullptr, 0) != nullptr ? 1 : 0;
     case PropertyLineKind::comment:
-        return appendEntry(set, nullptr, nullptr, parsed.comment, parsed.column) != nullptr ? 1 : 0;
+        return appendEntry(set, nullptr, 0, nullptr, parsed.comment, parsed.column) != nullptr ? 1 : 0;
     case PropertyLineKind::property:
         break;
     }
@@ -283,8 +292,9 @@ int32_t propsSet(PropertySet* set, const char* key, const char* value) {
 PropertyEntry* propsPut(PropertySet* set, const char* key, const char* value, const char* comment,
                         int32_t column) {
     if (key == nullptr || value == nullptr || key[0] == '\0') return nullptr;
-    PropertyEntry* entry = findEntry(set, key);
-    if (entry == nullptr) return appendEntry(set, key, value, comment, column);
+    int32_t hash = keyHash(key);
+    PropertyEntry* entry = findEntry(set, key, hash);
+    if (entry == nullptr) return appendEntry(set, key, hash, value, comment, column);
     if (std::strcmp(entry->property.value, value) == 0) return entry;
     char* copy = duplicateString(value);
     if (copy == nullptr) return nullptr;

@@ -79,7 +79,11 @@ char* walkUnescaped(char* p, char* end, Stop isStop) {
 // The end of [text, end) without its trailing white space, keeping white
 // space that a backslash escapes. The pairing of backslashes is read from the
 // start, so "\\ " ends in an escaped backslash and a plain space.
-char* trimmedEnd(char* text, char* end) {
+char* trimmedEnd(char* text, char* end, bool escapes) {
+    if (!escapes) {
+        while (end > text && isSpace(end[-1])) --end;
+        return end;
+    }
     char* kept = text;
     for (char* p = text; p < end;) {
         if (*p == '\\') {
@@ -93,13 +97,22 @@ char* trimmedEnd(char* text, char* end) {
     return kept;
 }
 
+// unescapePropertyText, where a line without a backslash needs only its terminator.
+int32_t unescapeIn(char* text, char* end, bool escapes) {
+    if (escapes) return unescapePropertyText(text, end);
+    *end = '\0';
+    return static_cast<int32_t>(end - text);
+}
+
 // Cuts the value and its comment after the separator; 0 when the value is
-// made only of escapes that yield nothing.
-int32_t parseValue(char* line, char* afterSeparator, char* end, PropertyLine* parsed) {
+// made only of escapes that yield nothing. `escapes` tells whether the line
+// holds a backslash at all: most lines do not, and need no escape handling.
+int32_t parseValue(char* line, char* afterSeparator, char* end, bool escapes, PropertyLine* parsed) {
     char* start = const_cast<char*>(skipSpace(afterSeparator));
     parsed->value = start;
     if (start == end) return 1;  // "key =": the empty value, no comment
-    char* stop = walkUnescaped(start, end, isCommentCharacter);
+    char* stop =
+        escapes ? walkUnescaped(start, end, isCommentCharacter) : start + std::strcspn(start, COMMENT_CHARACTERS);
     parsed->column = static_cast<int32_t>(stop - line);
     char* valueEnd = stop;
     if (stop < end) {
@@ -111,7 +124,7 @@ int32_t parseValue(char* line, char* afterSeparator, char* end, PropertyLine* pa
         *start = '\0';  // the comment character follows the separator directly
         return 1;
     }
-    return unescapePropertyText(start, trimmedEnd(start, valueEnd)) > 0 ? 1 : 0;
+    return unescapeIn(start, trimmedEnd(start, valueEnd, escapes), escapes) > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -155,17 +168,19 @@ int32_t parsePropertyLine(char* line, PropertyLine* parsed) {
     }
     parsed->kind = PropertyLineKind::property;
     parsed->column = -1;
-    char* separator = walkUnescaped(start, end, isSeparator);
+    bool escapes = std::memchr(start, '\\', static_cast<size_t>(end - start)) != nullptr;
+    // The line holds no 0 byte before `end`, so a plain span stops where the walk would.
+    char* separator = escapes ? walkUnescaped(start, end, isSeparator) : start + std::strcspn(start, SEPARATORS);
     if (separator == start) return 0;
     bool hasSeparator = separator < end;
     char* keyEnd = hasSeparator ? separator : end;
     parsed->key = start;
-    if (unescapePropertyText(start, trimmedEnd(start, keyEnd)) == 0) return 0;
+    if (unescapeIn(start, trimmedEnd(start, keyEnd, escapes), escapes) == 0) return 0;
     if (!hasSeparator) {
         parsed->value = end;  // still the terminator: the empty value
         return *start != '\0' ? 1 : 0;
     }
-    return parseValue(line, separator + 1, end, parsed);
+    return parseValue(line, separator + 1, end, escapes, parsed);
 }
 
 char* storeEscapedPropertyText(char* at, const char* text) {

@@ -305,11 +305,31 @@ int32_t replaceAll(StringBuffer* buffer, const char* pattern, const char* replac
 
 // --- String functions -----------------------------------------------------------
 
+namespace {
+
+uint32_t signedByte(char ch) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch))); }
+
+}  // namespace
+
+// Four bytes per step: h * 31^4 + b0 * 31^3 + b1 * 31^2 + b2 * 31 + b3 is the
+// same value modulo 2^32 as four single steps, but the chain of dependent
+// multiplications is a quarter as long. No byte past the terminator is read.
 int32_t hashString(const char* string) {
     if (string == nullptr) return 0;
     uint32_t hash = 0;
-    for (const char* p = string; *p != '\0'; ++p)
-        hash = hash * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    const char* p = string;
+    for (;;) {
+        if (p[0] == '\0') break;
+        if (p[1] == '\0') return static_cast<int32_t>(hash * 31u + signedByte(p[0]));
+        if (p[2] == '\0') return static_cast<int32_t>(hash * 961u + signedByte(p[0]) * 31u + signedByte(p[1]));
+        if (p[3] == '\0') {
+            return static_cast<int32_t>(hash * 29791u + signedByte(p[0]) * 961u + signedByte(p[1]) * 31u +
+                                        signedByte(p[2]));
+        }
+        hash = hash * 923521u +
+               (signedByte(p[0]) * 29791u + signedByte(p[1]) * 961u + signedByte(p[2]) * 31u + signedByte(p[3]));
+        p += 4;
+    }
     return static_cast<int32_t>(hash);
 }
 

@@ -296,6 +296,18 @@ TEST(StringFunctionsTest, HashString) {
     EXPECT_EQ(static_cast<int32_t>(0x8f7febf9u), hashString("a much longer text than ten bytes"));
 }
 
+// Every length up to a few steps of several bytes, so that each way a text can
+// end inside a step is met, with bytes on both sides of 0x80.
+TEST(StringFunctionsTest, HashStringMatchesOneByteSteps) {
+    const std::string bytes = "k\xe9y\x80=\xff a7\x01Z\x7f\xc3q";
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        std::string text = bytes.substr(0, length);
+        uint32_t expected = 0;
+        for (char ch : text) expected = expected * 31u + static_cast<uint32_t>(static_cast<signed char>(ch));
+        EXPECT_EQ(static_cast<int32_t>(expected), hashString(text.c_str())) << "length " << length;
+    }
+}
+
 TEST(StringFunctionsTest, DuplicateString) {
     test::FailingAllocator allocator;
     char* copy = duplicateString("text");
