@@ -14,7 +14,7 @@ namespace plinth {
 
 namespace {
 
-using hash_detail::bucketOf;
+using detail::bucketOf;
 
 constexpr int32_t LOAD_FACTOR = 75;
 // The most buckets whose array still fits the allocator's signed 32-bit
@@ -352,19 +352,19 @@ void hashClear(HashTable* table) {
 
 int32_t hashPut(HashTable* table, uintptr_t key, uintptr_t value) {
     int32_t hash = withKeys(table, [&](const auto& keys) { return keys.hash(key); });
-    return hash_detail::putHashed(table, key, value, hash);
+    return detail::putHashed(table, key, value, hash);
 }
 
-uintptr_t hash_detail::getThroughCallbacks(const HashTable* table, uintptr_t key) {
+uintptr_t detail::getThroughCallbacks(const HashTable* table, uintptr_t key) {
     return withKeys(table, [&](const auto& keys) { return findValue(table, keys, key, keys.hash(key)); });
 }
 
-uintptr_t hash_detail::getHashed(const HashTable* table, uintptr_t key, int32_t hash) {
+uintptr_t detail::getHashed(const HashTable* table, uintptr_t key, int32_t hash) {
     if (table->count <= 0) return table->defaultValue;
     return withKeys(table, [&](const auto& keys) { return findValue(table, keys, key, hash); });
 }
 
-int32_t hash_detail::putHashed(HashTable* table, uintptr_t key, uintptr_t value, int32_t hash) {
+int32_t detail::putHashed(HashTable* table, uintptr_t key, uintptr_t value, int32_t hash) {
     HashNode** head = &table->buckets[bucketOf(hash, table->sizeIndex)];
     HashNode* found = withKeys(table, [&](const auto& keys) -> HashNode* {
         for (HashNode* node = *head; node != nullptr; node = node->next) {

@@ -104,7 +104,7 @@ int32_t hashCachedNodeCount();
 // per prime (two multiplications) instead of a hardware division; for every
 // 32-bit dividend it is exactly the remainder the division would give.
 
-namespace hash_detail {
+namespace detail {
 
 // ceil(2^64 / d) for each prime d: the remainder of n is the high 64 bits of
 // ((reciprocal * n) mod 2^64) * d.
@@ -144,15 +144,15 @@ inline uint32_t bucketOf(int32_t hash, int32_t sizeIndex) {
 
 uintptr_t getThroughCallbacks(const HashTable* table, uintptr_t key);
 
-}  // namespace hash_detail
+}  // namespace detail
 
 inline uintptr_t hashGet(const HashTable* table, uintptr_t key) {
     if (table->count <= 0) return table->defaultValue;
     if (table->hashFunction != pointerHash || table->compareFunction != pointerEquals) {
-        return hash_detail::getThroughCallbacks(table, key);
+        return detail::getThroughCallbacks(table, key);
     }
     auto hash = static_cast<int32_t>(static_cast<uint32_t>(key));  // pointerHash
-    for (HashNode* node = table->buckets[hash_detail::bucketOf(hash, table->sizeIndex)]; node != nullptr;
+    for (HashNode* node = table->buckets[detail::bucketOf(hash, table->sizeIndex)]; node != nullptr;
          node = node->next) {
         if (node->key == key) return node->value;
     }

@@ -27,7 +27,7 @@ int32_t keyHash(const char* key) { return hashString(key); }
 
 PropertyEntry* findEntry(const PropertySet* set, const char* key, int32_t hash) {
     return reinterpret_cast<PropertyEntry*>(
-        hash_detail::getHashed(&set->table, reinterpret_cast<uintptr_t>(key), hash));
+        detail::getHashed(&set->table, reinterpret_cast<uintptr_t>(key), hash));
 }
 
 PropertyEntry* findEntry(const PropertySet* set, const char* key) { return findEntry(set, key, keyHash(key)); }
@@ -87,7 +87,7 @@ PropertyEntry* appendEntry(PropertySet* set, const char* key, int32_t hash, cons
     }
     if (comment != nullptr) property.comment = place(&at, comment, commentSize);
     property.column = column;
-    if (key != nullptr && !hash_detail::putHashed(&set->table, reinterpret_cast<uintptr_t>(property.key),
+    if (key != nullptr && !detail::putHashed(&set->table, reinterpret_cast<uintptr_t>(property.key),
                                                   reinterpret_cast<uintptr_t>(entry), hash)) {
         memFree(entry);
         return nullptr;

@@ -220,10 +220,10 @@ TEST(HashBucket, ReciprocalRemainderEqualsDivision) {
         std::vector<uint32_t> values = {0, 1, prime - 1, prime, prime + 1, 2 * prime - 1, 0x7FFFFFFFu,
                                         0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFFu - prime};
         for (int i = 0; i < 2000; ++i) values.push_back(static_cast<uint32_t>(random()));
-        for (uint32_t n : values) ASSERT_EQ(n % prime, hash_detail::remainder(n, index)) << n << " % " << prime;
+        for (uint32_t n : values) ASSERT_EQ(n % prime, detail::remainder(n, index)) << n << " % " << prime;
     }
-    EXPECT_EQ(2147483648u % 11u, hash_detail::bucketOf(INT32_MIN, 0));
-    EXPECT_EQ(5u, hash_detail::bucketOf(-5, 0));
+    EXPECT_EQ(2147483648u % 11u, detail::bucketOf(INT32_MIN, 0));
+    EXPECT_EQ(5u, detail::bucketOf(-5, 0));
 }
 
 TEST_F(HashTableTest, ResizeNeverShrinksBySingleStep) {
