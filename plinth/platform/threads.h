@@ -1,4 +1,4 @@
-// Platform layer: Thread-local slots, standard error and OS mutexes.
+// Platform layer: thread-local slots and standard error.
 // Part of plinth/platform/platform.h; include that header rather than this one.
 #pragma once
 
