@@ -343,16 +343,19 @@ uint32_t handOut(HKEY parent, const char* path, int64_t id, uint32_t access, HKE
     return newHandle(id, access, result);
 }
 
-// Resolves `key` and checks that it grants `rights`; for a change, also that
-// the key still exists and accepts writes.
-uint32_t checkKey(HKEY key, uint32_t rights, bool change, ResolvedKey* resolved) {
+// Resolves `key` and checks that it grants `rights`.
+uint32_t checkKey(HKEY key, uint32_t rights, ResolvedKey* resolved) {
     uint32_t error = ensureStore();
     if (error == ERROR_SUCCESS) error = resolve(key, resolved);
     if (error != ERROR_SUCCESS) return error;
-    if ((resolved->access & rights) != rights) return ERROR_ACCESS_DENIED;
-    if (!change) return ERROR_SUCCESS;
+    return (resolved->access & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Checks, inside the change's transaction, that the key still exists and
+// accepts writes.
+uint32_t checkWritable(int64_t id) {
     bool readOnly = false;
-    error = keyInfo(resolved->id, &readOnly);
+    uint32_t error = keyInfo(id, &readOnly);
     if (error != ERROR_SUCCESS) return error;
     return readOnly ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
@@ -423,7 +426,7 @@ uint32_t regOpenKey(HKEY parent, const char* subKey, uint32_t access, HKEY* resu
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(parent, 0, false, &resolved);
+    uint32_t error = checkKey(parent, 0, &resolved);
     int64_t id = 0;
     bool created = false;
     if (error == ERROR_SUCCESS) error = walkPath(resolved.id, subKey, false, &id, &created);
@@ -436,7 +439,7 @@ uint32_t regCreateKey(HKEY parent, const char* subKey, uint32_t options, uint32_
     if (result == nullptr || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(parent, 0, false, &resolved);
+    uint32_t error = checkKey(parent, 0, &resolved);
     if (error != ERROR_SUCCESS) return error;
     Transaction transaction;
     if (transaction.started() != SQLITE_OK) return errorFromSqlite(transaction.started());
@@ -471,7 +474,7 @@ uint32_t regCloseKey(HKEY key) {
 uint32_t regDeleteKey(HKEY parent, const char* subKey) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(parent, 0, false, &resolved);
+    uint32_t error = checkKey(parent, 0, &resolved);
     if (error != ERROR_SUCCESS) return error;
     if (subKey == nullptr || *subKey == 0) return ERROR_ACCESS_DENIED;  // a key never deletes itself
     Transaction transaction;
@@ -496,7 +499,7 @@ uint32_t regDeleteKey(HKEY parent, const char* subKey) {
 uint32_t regEnumKey(HKEY key, uint32_t index, char* name, uint32_t* nameSize) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, KEY_ENUMERATE_SUB_KEYS, false, &resolved);
+    uint32_t error = checkKey(key, KEY_ENUMERATE_SUB_KEYS, &resolved);
     if (error != ERROR_SUCCESS) return error;
     sqlite3_stmt* statement = statementFor(ENUM_KEY, resolved.id);
     sqlite3_bind_int64(statement, 2, index);
@@ -513,7 +516,7 @@ uint32_t regQueryValue(HKEY key, const char* name, uint32_t* type, uint8_t* data
                        uint32_t* size) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, KEY_QUERY_VALUE, false, &resolved);
+    uint32_t error = checkKey(key, KEY_QUERY_VALUE, &resolved);
     if (error != ERROR_SUCCESS) return error;
     sqlite3_stmt* statement = statementFor(GET_VALUE, resolved.id);
     bindName(statement, 2, name);
@@ -551,14 +554,12 @@ uint32_t regSetValue(HKEY key, const char* name, uint32_t type, const uint8_t* d
     if (size > INT32_MAX) return ERROR_NOT_ENOUGH_MEMORY;
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, KEY_SET_VALUE, false, &resolved);
+    uint32_t error = checkKey(key, KEY_SET_VALUE, &resolved);
     if (error != ERROR_SUCCESS) return error;
     Transaction transaction;
     if (transaction.started() != SQLITE_OK) return errorFromSqlite(transaction.started());
-    bool readOnly = false;
-    error = keyInfo(resolved.id, &readOnly);
+    error = checkWritable(resolved.id);
     if (error != ERROR_SUCCESS) return error;
-    if (readOnly) return ERROR_ACCESS_DENIED;
     sqlite3_stmt* statement = statementFor(SET_VALUE, resolved.id);
     bindName(statement, 2, name);
     sqlite3_bind_int64(statement, 3, type);
@@ -575,14 +576,12 @@ uint32_t regSetValue(HKEY key, const char* name, uint32_t type, const uint8_t* d
 uint32_t regDeleteValue(HKEY key, const char* name) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, KEY_SET_VALUE, false, &resolved);
+    uint32_t error = checkKey(key, KEY_SET_VALUE, &resolved);
     if (error != ERROR_SUCCESS) return error;
     Transaction transaction;
     if (transaction.started() != SQLITE_OK) return errorFromSqlite(transaction.started());
-    bool readOnly = false;
-    error = keyInfo(resolved.id, &readOnly);
+    error = checkWritable(resolved.id);
     if (error != ERROR_SUCCESS) return error;
-    if (readOnly) return ERROR_ACCESS_DENIED;
     sqlite3_stmt* statement = statementFor(DELETE_VALUE, resolved.id);
     bindName(statement, 2, name);
     int rc = runToEnd(statement);
@@ -596,7 +595,7 @@ uint32_t regEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, 
                       uint8_t* data, uint32_t* dataSize) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, KEY_QUERY_VALUE, false, &resolved);
+    uint32_t error = checkKey(key, KEY_QUERY_VALUE, &resolved);
     if (error != ERROR_SUCCESS) return error;
     sqlite3_stmt* statement = statementFor(ENUM_VALUE, resolved.id);
     sqlite3_bind_int64(statement, 2, index);
@@ -614,7 +613,7 @@ uint32_t regEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, 
 uint32_t regSetKeyReadOnly(HKEY key, const char* subKey, int32_t readOnly) {
     LockedStore locked;
     ResolvedKey resolved;
-    uint32_t error = checkKey(key, 0, false, &resolved);
+    uint32_t error = checkKey(key, 0, &resolved);
     int64_t id = 0;
     bool created = false;
     if (error == ERROR_SUCCESS) error = walkPath(resolved.id, subKey, false, &id, &created);
