@@ -10,12 +10,11 @@
 #include "plinth/core/memory.h"
 #include "plinth/streams/ring_buffer.h"
 #include "plinth/text/base32.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using plinth::fuzz::require;
 
 std::string content(plinth::RingBuffer* ring) {
     int32_t count = plinth::ringCount(ring);

@@ -13,24 +13,15 @@
 #include <initializer_list>
 
 #include "plinth/bignum/big_number.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace plinth;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using plinth::fuzz::require;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t byte() {
-        if (size == 0) return 0;
-        --size;
-        return *data++;
-    }
+struct Reader : fuzz::InputReader {
     uint32_t limb() {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(byte()) << (8 * i);
@@ -131,7 +122,7 @@ void checkModInverse(const BigNumber* a, const BigNumber* m, BigNumber* t, BigNu
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader reader{data, size};
+    Reader reader{{data, size}};
     BigNumber a, b, m, t, r;
     for (BigNumber* x : {&a, &b, &m, &t, &r}) init(x);
     reader.number(&a);

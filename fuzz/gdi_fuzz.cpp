@@ -9,21 +9,13 @@
 
 #include "plinth/platform/platform.h"
 #include "plinth/win32/window.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace plinth::platform;
 
 namespace {
 
-// Reads the input front to back; zeros once it runs out.
-struct Input {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t byte() {
-        if (size == 0) return 0;
-        --size;
-        return *data++;
-    }
+struct Input : plinth::fuzz::InputReader {
     int32_t coordinate() {
         switch (byte() % 4) {
             case 0: return static_cast<int32_t>(byte() % 16) - 4;
@@ -73,7 +65,7 @@ Bitmap copyOf(Bitmap bitmap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in = {data, size};
+    Input in = {{data, size}};
     int32_t objects = liveGdiObjects();
     const uint32_t rops[] = {SRCCOPY, SRCAND, SRCPAINT, NOTSRCCOPY, 0x00660046};
     DeviceContext dcs[3];

@@ -9,12 +9,11 @@
 
 #include "plinth/streams/memory_stream.h"
 #include "plinth/streams/wrap_stream.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using plinth::fuzz::require;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool isSpace(char c) { return isBlank(c) || c == '\n' || c == '\r'; }

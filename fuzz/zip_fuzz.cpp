@@ -9,12 +9,11 @@
 
 #include "plinth/streams/memory_stream.h"
 #include "plinth/streams/zip_stream.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using plinth::fuzz::require;
 
 void roundTrip(const uint8_t* data, int32_t size, int32_t format, int32_t pieceSize) {
     using namespace plinth;
