@@ -1,39 +1,28 @@
 #include "plinth/digest/md5.h"
 
+#include <bit>
+
 #include "plinth/digest/digest_blocks.h"
+#include "plinth/streams/ring_buffer.h"
 
 namespace plinth {
 
 namespace {
 
-inline uint32_t loadLittle32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void storeLittle32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
-
-inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
 // The four rounds of RFC 1321. b is the word computed last, so each step
 // adds everything that does not depend on it first, and the round functions
 // are written to touch b as late as they can.
 inline void stepF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
-    a = rotateLeft(a + x + t + (d ^ (b & (c ^ d))), s) + b;
+    a = std::rotl(a + x + t + (d ^ (b & (c ^ d))), s) + b;
 }
 inline void stepG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
-    a = rotateLeft(a + x + t + (~d & c) + (d & b), s) + b;
+    a = std::rotl(a + x + t + (~d & c) + (d & b), s) + b;
 }
 inline void stepH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
-    a = rotateLeft(a + x + t + (b ^ (c ^ d)), s) + b;
+    a = std::rotl(a + x + t + (b ^ (c ^ d)), s) + b;
 }
 inline void stepI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s) {
-    a = rotateLeft(a + x + t + (c ^ (b | ~d)), s) + b;
+    a = std::rotl(a + x + t + (c ^ (b | ~d)), s) + b;
 }
 
 void compress(uint32_t* state, const uint8_t* blocks, size_t count) {

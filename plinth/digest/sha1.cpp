@@ -1,6 +1,7 @@
 #include "plinth/digest/sha1.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "plinth/digest/digest_blocks.h"
@@ -10,20 +11,6 @@
 namespace plinth {
 
 namespace {
-
-inline uint32_t loadBig32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
-inline void storeBig32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
-}
-
-inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // Stores a word in memory order, that is least significant byte first on the
 // little-endian hosts this library targets.
@@ -48,14 +35,14 @@ void compressSelected(uint32_t* state, const uint8_t* blocks, size_t count) {
 // One schedule word for step i, kept in a ring of sixteen.
 inline uint32_t scheduleWord(uint32_t* w, int i) {
     if (i < 16) return w[i];
-    uint32_t word = rotateLeft(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
+    uint32_t word = std::rotl(w[(i - 3) & 15] ^ w[(i - 8) & 15] ^ w[(i - 14) & 15] ^ w[i & 15], 1);
     w[i & 15] = word;
     return word;
 }
 
 inline void step(uint32_t a, uint32_t& b, uint32_t& e, uint32_t f, uint32_t k, uint32_t word) {
-    e += rotateLeft(a, 5) + f + k + word;
-    b = rotateLeft(b, 30);
+    e += std::rotl(a, 5) + f + k + word;
+    b = std::rotl(b, 30);
 }
 
 // Five steps with the usual renaming of a ... e folded into the argument

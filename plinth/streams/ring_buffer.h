@@ -26,6 +26,24 @@ constexpr uint32_t convertOrder32(uint32_t value, int32_t orderA, int32_t orderB
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
+// 32-bit values in a byte array of a fixed order, whatever the host's: the
+// formats the library reads and writes (digests, gzip trailers) fix theirs.
+constexpr uint32_t loadLittle32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+constexpr uint32_t loadBig32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+constexpr void storeLittle32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+constexpr void storeBig32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
 // Bits of RingBuffer::flags.
 inline constexpr uint16_t RING_OWNED = 1;      // data came from memAlloc and is freed by the buffer
 inline constexpr uint16_t RING_READ_ONLY = 2;  // every put is refused

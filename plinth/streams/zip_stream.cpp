@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plinth/core/memory.h"
+#include "plinth/streams/ring_buffer.h"
 
 namespace plinth {
 
@@ -87,14 +88,6 @@ z_stream* newZStream() {
 
 int windowBits(const ZipStream* zip) { return has(zip, RAW) ? -WINDOW_BITS : WINDOW_BITS; }
 
-void storeLittleEndian32(unsigned char* out, uint32_t value) {
-    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t loadLittleEndian32(const unsigned char* in) {
-    return uint32_t{in[0]} | (uint32_t{in[1]} << 8) | (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24);
-}
-
 void addToChecksum(uint32_t* crc, uint32_t* length, const unsigned char* bytes, uint32_t count) {
     if (count == 0) return;
     *crc = static_cast<uint32_t>(crc32(*crc, bytes, count));
@@ -160,8 +153,8 @@ void zipCheckGzipTrailer(ZipStream* zip) {
     for (int byte; got < GZIP_TRAILER_SIZE && (byte = zipNextInputByte(zip)) >= 0;)
         trailer[got++] = static_cast<unsigned char>(byte);
     if (got == 0) return;
-    if (got < GZIP_TRAILER_SIZE || loadLittleEndian32(trailer) != zip->readCrc ||
-        loadLittleEndian32(trailer + 4) != zip->readLength)
+    if (got < GZIP_TRAILER_SIZE || loadLittle32(trailer) != zip->readCrc ||
+        loadLittle32(trailer + 4) != zip->readLength)
         zip->zipFlags |= READ_ERROR;
 }
 
@@ -303,8 +296,8 @@ int32_t zipStartDeflate(ZipStream* zip) {
 
 int32_t zipWriteGzipTrailer(ZipStream* zip) {
     unsigned char trailer[GZIP_TRAILER_SIZE];
-    storeLittleEndian32(trailer, zip->writeCrc);
-    storeLittleEndian32(trailer + 4, zip->writeLength);
+    storeLittle32(trailer, zip->writeCrc);
+    storeLittle32(trailer + 4, zip->writeLength);
     if (streamWrite(zip->inner, trailer, GZIP_TRAILER_SIZE) != GZIP_TRAILER_SIZE) {
         zip->zipFlags |= WRITE_ERROR;
         return 0;
