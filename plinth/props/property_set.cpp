@@ -207,8 +207,6 @@ struct SaveState {
     StringBuffer line;  // reused line after line
 };
 
-bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
 char* store(char* at, const char* bytes, size_t count) {
     std::memcpy(at, bytes, count);
     return at + count;

@@ -16,9 +16,6 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 // bytes 0x01..0x13 and every byte from 0x80 up.
 constexpr int32_t LOWEST_PLAIN_BYTE = 20;
 
-// C-locale white space; no byte from 0x80 up is.
-bool isSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
 bool isSeparator(char ch) { return ch == SEPARATORS[0] || ch == SEPARATORS[1]; }
 bool isCommentCharacter(char ch) { return ch == COMMENT_CHARACTERS[0] || ch == COMMENT_CHARACTERS[1]; }
 
@@ -55,7 +52,7 @@ int32_t hexValue(char ch) {
 }
 
 const char* skipSpace(const char* p) {
-    while (isSpace(*p)) ++p;
+    while (isWhiteSpace(*p)) ++p;
     return p;
 }
 
@@ -81,7 +78,7 @@ char* walkUnescaped(char* p, char* end, Stop isStop) {
 // start, so "\\ " ends in an escaped backslash and a plain space.
 char* trimmedEnd(char* text, char* end, bool escapes) {
     if (!escapes) {
-        while (end > text && isSpace(end[-1])) --end;
+        while (end > text && isWhiteSpace(end[-1])) --end;
         return end;
     }
     char* kept = text;
@@ -90,7 +87,7 @@ char* trimmedEnd(char* text, char* end, bool escapes) {
             p = p + 1 < end ? p + 2 : p + 1;
             kept = p;
         } else {
-            if (!isSpace(*p)) kept = p + 1;
+            if (!isWhiteSpace(*p)) kept = p + 1;
             ++p;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "plinth/text/string_buffer.h"
+
 namespace plinth {
 
 namespace {
@@ -47,10 +49,8 @@ constexpr OverflowTable makeOverflowTable() {
 
 constexpr OverflowTable limits = makeOverflowTable();
 
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 inline const char* skipSpace(const char* p) {
-    while (isSpace(*p)) ++p;
+    while (isWhiteSpace(*p)) ++p;
     return p;
 }
 

@@ -16,11 +16,6 @@ bool owns(const StringBuffer* buffer) {
     return buffer->data != nullptr && buffer->data != buffer->storage;
 }
 
-// C-locale white space; bytes from 0x80 up never are.
-bool isSpace(char ch) {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
 // Moves the bytes from `index` to the end, terminator included, by `shift`.
 void shiftTail(StringBuffer* buffer, uint32_t index, uint32_t shift) {
     std::memmove(buffer->data + index + shift, buffer->data + index, buffer->length - index + 1);
@@ -219,11 +214,11 @@ void erase(StringBuffer* buffer, uint32_t from, uint32_t to) {
 
 int32_t trim(StringBuffer* buffer) {
     uint32_t end = buffer->length;
-    while (end > 0 && isSpace(buffer->data[end - 1])) --end;
+    while (end > 0 && isWhiteSpace(buffer->data[end - 1])) --end;
     bool removed = end < buffer->length;
     erase(buffer, end, buffer->length);
     uint32_t start = 0;
-    while (start < buffer->length && isSpace(buffer->data[start])) ++start;
+    while (start < buffer->length && isWhiteSpace(buffer->data[start])) ++start;
     if (start > 0) {
         erase(buffer, 0, start);
         removed = true;

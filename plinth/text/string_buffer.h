@@ -71,6 +71,10 @@ int32_t replaceAll(StringBuffer* buffer, const char* pattern, const char* replac
 
 // --- String functions -----------------------------------------------------
 
+// C-locale white space: space, tab, line feed, vertical tab, form feed and
+// carriage return; no byte from 0x80 up is.
+constexpr bool isWhiteSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
 // h = h * 31 + b over the bytes taken as signed; 0 for null.
 int32_t hashString(const char* string);
 // A memAlloc copy; null for null or when allocation fails.

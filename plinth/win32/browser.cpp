@@ -12,9 +12,6 @@ namespace {
 // The most bytes of browser command the registry may report.
 constexpr int32_t COMMAND_ROOM = 260;
 
-// C-locale white space; no byte from 0x80 up is.
-bool isSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
 // Bytes that may not stand in a web address unescaped and that would change
 // how the command line splits: a double quote opens or closes quoting, a
 // backslash before the closing quote would make it literal, white space ends
@@ -53,7 +50,7 @@ int32_t readBrowserCommand(char* command) {
 // The program to start: the command's first word, or the text after its
 // opening double quote up to the next one when it begins with a quote.
 int32_t findExecutable(StringBuffer* exe, const char* command) {
-    while (isSpace(*command)) ++command;
+    while (isWhiteSpace(*command)) ++command;
     const char* end;
     if (*command == '"') {
         ++command;
@@ -61,7 +58,7 @@ int32_t findExecutable(StringBuffer* exe, const char* command) {
         if (end == nullptr) end = command + std::strlen(command);
     } else {
         end = command;
-        while (*end != '\0' && !isSpace(*end)) ++end;
+        while (*end != '\0' && !isWhiteSpace(*end)) ++end;
     }
     return assignN(exe, command, static_cast<uint32_t>(end - command));
 }
